@@ -1,0 +1,14 @@
+// The run-time library's German message texts, kept in one place. Texts with %s or %d are
+// formats filled in by the error types in Exceptions.h.
+#pragma once
+
+inline constexpr const char* kFloatDivisionByZero = "Gleitkommadivision durch Null";
+inline constexpr const char* kFloatInvalidOperation = "Ungültige Gleitkommaoperation";
+inline constexpr const char* kFloatOverflow = "Gleitkommaüberlauf";
+inline constexpr const char* kInvalidFloat = "'%s' ist kein gültiger Gleitkommawert";
+
+inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
+inline constexpr const char* kFileAccessDenied = "Dateizugriff verweigert";
+inline constexpr const char* kDiskFull = "Zu wenig Speicherplatz";
+inline constexpr const char* kInOutError = "E/A-Fehler %d";
+

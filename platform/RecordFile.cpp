@@ -1,0 +1,89 @@
+#include "platform/RecordFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+[[noreturn]] void RaiseLastError() { throw InOutError(errno); }
+
+}  // namespace
+
+RecordFile RecordFile::OpenForReading(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) RaiseLastError();
+    RecordFile file(descriptor);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) RaiseLastError();
+    if (S_ISDIR(info.st_mode)) throw InOutError(EISDIR);
+    return file;
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : descriptor_(other.descriptor_), position_(other.position_) {
+    other.descriptor_ = -1;
+}
+
+RecordFile::~RecordFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void RecordFile::Close() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0) RaiseLastError();
+}
+
+void RecordFile::Seek(int64_t record) {
+    if (record < 0) throw InOutError(EINVAL);
+    position_ = record * static_cast<int64_t>(kRecordSize);
+}
+
+std::size_t RecordFile::Read(void* buffer, std::size_t records) {
+    const std::size_t wanted = records * kRecordSize;
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = ::pread(descriptor_, static_cast<char*>(buffer) + done,
+                                    wanted - done, position_ + static_cast<int64_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) RaiseLastError();
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    position_ += static_cast<int64_t>(done);
+    return done;
+}
+
+void RecordFile::Write(const void* buffer, std::size_t records) {
+    const std::size_t wanted = records * kRecordSize;
+    ssize_t put;
+    do {
+        put = ::pwrite(descriptor_, buffer, wanted, position_);
+    } while (put < 0 && errno == EINTR);
+    if (put < 0 && errno == EFBIG) throw InOutError::ShortWrite();
+    if (put < 0) RaiseLastError();
+    if (static_cast<std::size_t>(put) != wanted) throw InOutError::ShortWrite();
+    position_ += put;
+}
+
+void RecordFile::Truncate(int64_t bytes) {
+    if (::ftruncate(descriptor_, bytes) != 0) RaiseLastError();
+}
+
+int64_t RecordFile::Size() const {
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) RaiseLastError();
+    return info.st_size;
+}
+
+bool RecordFile::IsFile(const std::string& path) const {
+    struct stat mine {}, other {};
+    if (::fstat(descriptor_, &mine) != 0) RaiseLastError();
+    if (::stat(path.c_str(), &other) != 0) return false;
+    return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+

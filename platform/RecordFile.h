@@ -1,0 +1,43 @@
+// Untyped file access in fixed records of 128 bytes: open an existing file for reading, position
+// at a record, read or write a number of records, and the size, truncation and identity
+// questions a safe writer needs. Every failure raises InOutError with the system's error number;
+// the file is closed when the object goes. ReplacementFile creates writable ones.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class RecordFile {
+public:
+    static constexpr std::size_t kRecordSize = 128;
+
+    // Read-only: the file is never written through this object. A folder counts as access denied.
+    static RecordFile OpenForReading(const std::string& path);
+
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&&) = delete;
+    ~RecordFile();
+
+    void Seek(int64_t record);
+    // Reads up to `records` records at the current position and returns the number of bytes read:
+    // fewer near the end of the file, none past it.
+    std::size_t Read(void* buffer, std::size_t records);
+    // A write that stores fewer bytes than asked raises "Zu wenig Speicherplatz".
+    void Write(const void* buffer, std::size_t records);
+    void Truncate(int64_t bytes);
+    int64_t Size() const;
+    // Whether path names this very file (by identity, however it is spelled or linked).
+    bool IsFile(const std::string& path) const;
+
+    // Closes now, reporting what the system reports (a delayed write error, say).
+    void Close();
+
+private:
+    friend class ReplacementFile;
+    explicit RecordFile(int descriptor) : descriptor_(descriptor) {}
+
+    int descriptor_;
+    int64_t position_ = 0;  // in bytes
+};
+
