@@ -6,30 +6,22 @@
 
 #include "platform/Exceptions.h"
 #include "platform/ReplacementFile.h"
+#include "tests/support/ErrorMessage.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace {
 
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const InOutError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 TEST(RecordFile, OpenReportsTheCauseInGerman) {
     TemporaryFolder folder;
-    EXPECT_EQ(MessageOf([&] { RecordFile::OpenForReading(folder / "missing.wav"); }),
+    EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder / "missing.wav"); }),
               "Datei nicht gefunden");
-    EXPECT_EQ(MessageOf([&] { RecordFile::OpenForReading(""); }), "Datei nicht gefunden");
-    EXPECT_EQ(MessageOf([&] { RecordFile::OpenForReading(folder.path().string()); }),
+    EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(""); }), "Datei nicht gefunden");
+    EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder.path().string()); }),
               "Dateizugriff verweigert");
-    EXPECT_EQ(MessageOf([&] { RecordFile::OpenForReading(folder / "a/b"); }),
+    EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder / "a/b"); }),
               "Datei nicht gefunden");
     WriteBytes(folder / "plain", {1});
-    EXPECT_EQ(MessageOf([&] { RecordFile::OpenForReading(folder / "plain/x"); }),
+    EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder / "plain/x"); }),
               "E/A-Fehler 20");
 }
 
@@ -84,12 +76,12 @@ TEST(ReplacementFile, ReplacesTheTargetOnlyWhenCommitted) {
 
 TEST(ReplacementFile, RefusesFoldersAndMissingFolders) {
     TemporaryFolder folder;
-    EXPECT_EQ(MessageOf([&] { ReplacementFile r(folder / "nowhere/out.wav"); }),
+    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(folder / "nowhere/out.wav"); }),
               "Datei nicht gefunden");
-    EXPECT_EQ(MessageOf([&] { ReplacementFile r(folder.path().string()); }),
+    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(folder.path().string()); }),
               "Dateizugriff verweigert");
-    EXPECT_EQ(MessageOf([&] { ReplacementFile r(folder / "sub/"); }), "Datei nicht gefunden");
-    EXPECT_EQ(MessageOf([&] { ReplacementFile r(""); }), "Datei nicht gefunden");
+    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(folder / "sub/"); }), "Datei nicht gefunden");
+    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(""); }), "Datei nicht gefunden");
 }
 
 TEST(InOutError, NamesOtherCausesByNumber) {

@@ -1,0 +1,13 @@
+// Writes a copy of a 16-bit stereo PCM WAV file played faster or slower by
+// targetTempo / sourceTempo, resampled by linear interpolation at the same sample rate, so that
+// pitch follows tempo. The target is replaced only when the output is complete; the source is only
+// ever read. Failures raise the platform's error types (what() is the German message).
+#pragma once
+
+#include <string>
+
+#include "converter/ProgressSink.h"
+
+// Paths are UTF-8.
+void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
+                      double sourceTempo, double targetTempo, ProgressSink& sink);

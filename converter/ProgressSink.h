@@ -1,0 +1,13 @@
+// Receives a conversion's progress. The converter calls Report with a rough percentage about once
+// per 16 KiB of source read (values may pass 100 near the end), and Finished once the output is
+// complete and in place; never Finished after an error.
+#pragma once
+
+#include <cstdint>
+
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void Report(int64_t percent) = 0;
+    virtual void Finished() = 0;
+};

@@ -1,0 +1,133 @@
+// Faults of the system beneath the converter: writes that fail part-way, sources that cannot be
+// read. The old target survives each, and no temporary is left.
+#include "converter/ConvertWaveTempo.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaveBytes.h"
+
+namespace {
+
+// Limits the size of files this process writes; writes across the limit store only part.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST(ConverterFaults, AWriteThatFailsPartWayKeepsTheOldTarget) {
+    TemporaryFolder folder;
+    const Bytes source = CanonicalWave(TestFrames(20000));
+    const Bytes oldTarget(1000, 0xAB);
+    WriteBytes(folder / "in.wav", source);
+    WriteBytes(folder / "out.wav", oldTarget);
+    RecordingSink sink;
+    std::string message;
+    for (rlim_t limit : {rlim_t{20000}, rlim_t{16384}, rlim_t{100}}) {
+        FileSizeLimit tight(limit);
+        message = ErrorMessage([&] {
+            ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, 90, sink);
+        });
+        EXPECT_EQ(message, "Zu wenig Speicherplatz") << limit;
+    }
+    EXPECT_EQ(ReadBytes(folder / "out.wav"), oldTarget);
+    EXPECT_EQ(ReadBytes(folder / "in.wav"), source);
+    EXPECT_EQ(folder.Names().size(), 2u);
+    EXPECT_EQ(sink.finished, 0);
+}
+
+// The system calls of the file layer, wrapped at link time (-Wl,--wrap) so that a test can make
+// them fail from a given file offset on.
+struct InjectedFault {
+    int error = 0;
+    off_t from = 0;
+};
+InjectedFault readFault, writeFault;
+
+}  // namespace
+
+extern "C" ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
+extern "C" ssize_t __real_pwrite(int fd, const void* buffer, size_t count, off_t offset);
+
+extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+    if (readFault.error != 0 && offset >= readFault.from) {
+        errno = readFault.error;
+        return -1;
+    }
+    return __real_pread(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t __wrap_pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    if (writeFault.error != 0 && offset >= writeFault.from) {
+        errno = writeFault.error;
+        return -1;
+    }
+    return __real_pwrite(fd, buffer, count, offset);
+}
+
+namespace {
+
+class InjectedFaultTest : public testing::Test {
+protected:
+    ~InjectedFaultTest() override { readFault = writeFault = InjectedFault{}; }
+
+    // The message of a conversion into an existing target; checks that the old target and the
+    // source survived and that no temporary is left.
+    std::string FailedConversion() {
+        WriteBytes(folder / "in.wav", source);
+        WriteBytes(folder / "out.wav", oldTarget);
+        RecordingSink sink;
+        const std::string message = ErrorMessage(
+            [&] { ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, 90, sink); });
+        EXPECT_EQ(ReadBytes(folder / "out.wav"), oldTarget);
+        EXPECT_EQ(ReadBytes(folder / "in.wav"), source);
+        EXPECT_EQ(folder.Names().size(), 2u);
+        EXPECT_EQ(sink.finished, 0);
+        return message;
+    }
+
+    TemporaryFolder folder;
+    const Bytes source = CanonicalWave(TestFrames(20000));
+    const Bytes oldTarget = Bytes(300, 0x5A);
+};
+
+TEST_F(InjectedFaultTest, ReadErrorsAreReported) {
+    readFault = {EIO, 16384};
+    EXPECT_EQ(FailedConversion(), "E/A-Fehler 5");
+    readFault = {EIO, 0};
+    EXPECT_EQ(FailedConversion(), "E/A-Fehler 5");
+}
+
+TEST_F(InjectedFaultTest, WriteErrorsAreReported) {
+    const struct { int error; off_t from; const char* message; } cases[] = {
+        {ENOSPC, 16384, "Zu wenig Speicherplatz"},
+        {ENOSPC, 0, "Zu wenig Speicherplatz"},
+        {EDQUOT, 32768, "Zu wenig Speicherplatz"},
+        {EIO, 16384, "E/A-Fehler 5"},
+        {EACCES, 0, "Dateizugriff verweigert"}};
+    for (const auto& c : cases) {
+        writeFault = {c.error, c.from};
+        EXPECT_EQ(FailedConversion(), c.message) << c.error << " from " << c.from;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// A progress receiver that remembers every call, in order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/ProgressSink.h"
+
+class RecordingSink : public ProgressSink {
+public:
+    std::vector<int64_t> reports;
+    int finished = 0;
+    std::function<void()> onReport;  // runs inside each report, while the conversion is under way
+
+    void Report(int64_t percent) override {
+        EXPECT_EQ(finished, 0) << "report after Finished";
+        reports.push_back(percent);
+        if (onReport) onReport();
+    }
+    void Finished() override { ++finished; }
+};
