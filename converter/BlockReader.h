@@ -3,28 +3,55 @@
 // readable end, and past the end of the file, read as zero.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/RecordFile.h"
 
 class BlockReader {
 public:
-    static constexpr int64_t kBlockSize = 16384;
+    static constexpr int64_t kBlockSize = 16384;  // 2^14
 
     explicit BlockReader(RecordFile& file);
 
     uint8_t ReadByte(int64_t offset) {
-        const int64_t block = offset / kBlockSize;
+        const int64_t block = BlockOf(offset);
         if (block + 1 != currentBlock_) Load(block);
-        return offset < readableEnd_ ? buffer_[static_cast<std::size_t>(offset % kBlockSize)] : 0;
+        return offset < readableEnd_ ? buffer_[IndexOf(offset)] : 0;
+    }
+
+    // The same as `count` calls of ReadByte from offset on, in one go where the bytes lie in one
+    // block.
+    template <int count>
+    void ReadBytes(int64_t offset, uint8_t* out) {
+        const int64_t block = BlockOf(offset);
+        if (block == BlockOf(offset + count - 1) && offset + count <= readableEnd_) {
+            if (block + 1 != currentBlock_) Load(block);
+            std::memcpy(out, &buffer_[IndexOf(offset)], count);
+            return;
+        }
+        for (int i = 0; i < count; ++i) out[i] = ReadByte(offset + i);
     }
 
     void SetReadableEnd(int64_t end) { readableEnd_ = end; }
+
+    // The held block, for reading many bytes without a call each: the bytes at file offsets
+    // heldStart() to heldEnd() - 1 are held()[offset - heldStart()].
+    const uint8_t* held() const { return buffer_.data(); }
+    int64_t heldStart() const { return (currentBlock_ - 1) * kBlockSize; }
+    int64_t heldEnd() const {
+        return currentBlock_ == 0 ? heldStart() : std::min(currentBlock_ * kBlockSize, readableEnd_);
+    }
     // 1 + the index of the block held, 0 before the first read.
     int64_t currentBlock() const { return currentBlock_; }
 
 private:
+    // Offsets are never negative: shifts and masks do.
+    static int64_t BlockOf(int64_t offset) { return static_cast<int64_t>(static_cast<uint64_t>(offset) >> 14); }
+    static std::size_t IndexOf(int64_t offset) { return static_cast<uint64_t>(offset) & (kBlockSize - 1); }
+
     void Load(int64_t block);
 
     RecordFile& file_;

@@ -7,6 +7,8 @@
 #include "converter/BlockWriter.h"
 #include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
+#include "converter/Interpolation.h"
+#include "converter/PositionStepper.h"
 #include "converter/WaveLayout.h"
 #include "platform/FloatingPoint.h"
 #include "platform/RecordFile.h"
@@ -67,63 +69,104 @@ void WriteHeader(BlockWriter& out, const WaveLayout& layout, int64_t outputBytes
     Put32(out, 40, static_cast<uint32_t>(outputBytes));
 }
 
-int16_t Sample(BlockReader& in, int64_t at) {
-    return static_cast<int16_t>(in.ReadByte(at) | in.ReadByte(at + 1) << 8);
+int16_t SampleAt(const uint8_t* bytes) {
+    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// Linear interpolation, evaluated in extended precision and rounded half to even.
-uint32_t Interpolate(double t, int16_t from, int16_t to) {
-    const Extended mixed = (1 - static_cast<Extended>(t)) * from + static_cast<Extended>(t) * to;
-    return static_cast<uint16_t>(std::lrint(mixed));
+// The output frame at fraction t between the two input frames in pair (8 bytes).
+StereoSample FrameAt(const uint8_t* pair, double t) {
+    const StereoSample from{SampleAt(pair), SampleAt(pair + 2)};
+    if (t == 0) return from;  // frame n itself, exactly
+    return Interpolate(t, HasShortFraction(t), from, {SampleAt(pair + 4), SampleAt(pair + 6)});
+}
+
+void StoreFrame(uint8_t* at, StereoSample frame) {
+    const auto left = static_cast<uint16_t>(frame.left);
+    const auto right = static_cast<uint16_t>(frame.right);
+    at[0] = static_cast<uint8_t>(left);
+    at[1] = static_cast<uint8_t>(left >> 8);
+    at[2] = static_cast<uint8_t>(right);
+    at[3] = static_cast<uint8_t>(right >> 8);
 }
 
 class Resampler {
 public:
     Resampler(BlockReader& in, BlockWriter& out, const WaveLayout& layout, double q,
               ProgressSink& sink)
-        : in_(in), out_(out), dataStart_(layout.dataStart), frames_(layout.dataBytes / kFrameSize),
-          framesFloat_(static_cast<Extended>(layout.dataBytes) / kFrameSize), q_(q), sink_(sink) {}
+        : in_(in), out_(out), dataStart_(layout.dataStart),
+          framesFloat_(static_cast<Extended>(layout.dataBytes) / kFrameSize),
+          endPosition_(static_cast<double>(layout.dataBytes / kFrameSize)),
+          farPosition_(endPosition_ + 2), stepper_(q), sink_(sink) {}
 
     // Writes output frames 0 to at least keptFrames - 1; frame k is the interpolation at the
-    // position that k steps of q + 1 accumulate.
+    // position that k steps of q + 1 accumulate. Progress is reported on the first pass and on
+    // each pass after one that moved the reader to another block.
     void Run(int64_t keptFrames) {
         WriteFrame(0, 0.0);
         double position = 0;
         int64_t k = 0;
         int64_t lastReportedBlock = 0;
         do {
-            position = static_cast<double>((static_cast<Extended>(position) + q_) + 1);
+            position = stepper_.Next(position);
             ++k;
             if (lastReportedBlock != in_.currentBlock()) {
                 sink_.Report(Round(Divide(position, framesFloat_) * 100));
                 lastReportedBlock = in_.currentBlock();
             }
             WriteFrame(k, position);
-        } while (frames_ > position || k + 1 < keptFrames);
+            if (lastReportedBlock == in_.currentBlock()) RunInsideBlocks(position, k, keptFrames);
+        } while (Continues(position, k, keptFrames));
     }
 
 private:
+    bool Continues(double position, int64_t k, int64_t keptFrames) const {
+        return endPosition_ > position || k + 1 < keptFrames;
+    }
+
+    // Frame k at `position`, byte by byte through the caches.
     void WriteFrame(int64_t k, double position) {
-        uint32_t left = 0, right = 0;
+        StereoSample frame{0, 0};
         // Beyond the data everything reads as zero; such far positions cannot even be cut.
-        if (position < static_cast<double>(frames_ + 2)) {
+        if (position < farPosition_) {
             const int64_t n = static_cast<int64_t>(position);
-            const int64_t at = dataStart_ + n * kFrameSize;
-            const double t = position - static_cast<double>(n);
-            left = Interpolate(t, Sample(in_, at), Sample(in_, at + 4));
-            right = Interpolate(t, Sample(in_, at + 2), Sample(in_, at + 6));
+            uint8_t pair[8];  // frames n and n + 1
+            in_.ReadBytes<8>(dataStart_ + n * kFrameSize, pair);
+            frame = FrameAt(pair, position - static_cast<double>(n));
         }
-        const int64_t to = kHeaderSize + k * kFrameSize;
-        Put16(out_, to, left);
-        Put16(out_, to + 2, right);
+        uint8_t bytes[4];
+        StoreFrame(bytes, frame);
+        out_.WriteBytes<4>(kHeaderSize + k * kFrameSize, bytes);
+    }
+
+    // The same passes as Run's, for as long as they need neither another block of either file,
+    // nor a report, nor an extended step of the position: the bulk of the work.
+    void RunInsideBlocks(double& position, int64_t& k, int64_t keptFrames) {
+        const uint8_t* const held = in_.held();
+        const int64_t heldStart = in_.heldStart();
+        const int64_t heldLength = in_.heldEnd() - heldStart;
+        uint8_t* const filling = out_.filling();
+        const int64_t fillingStart = out_.fillingStart();
+        while (Continues(position, k, keptFrames) && stepper_.InFastRange(position)) {
+            const double next = position + stepper_.fastStep();
+            if (!(next < farPosition_)) return;
+            const int64_t n = static_cast<int64_t>(next);
+            const int64_t from = dataStart_ + n * kFrameSize - heldStart;
+            const int64_t to = kHeaderSize + (k + 1) * kFrameSize - fillingStart;
+            if (from < 0 || from + 8 > heldLength || to < 0 || to + kFrameSize > BlockWriter::kBlockSize)
+                return;
+            StoreFrame(filling + to, FrameAt(held + from, next - static_cast<double>(n)));
+            position = next;
+            ++k;
+        }
     }
 
     BlockReader& in_;
     BlockWriter& out_;
     const int64_t dataStart_;
-    const int64_t frames_;        // whole frames in the data: D div F
     const Extended framesFloat_;  // D / F, for the percentage
-    const double q_;
+    const double endPosition_;    // D div F: the loop ends at the first position at least this
+    const double farPosition_;    // from here on both frames read lie wholly beyond the data
+    PositionStepper stepper_;
     ProgressSink& sink_;
 };
 

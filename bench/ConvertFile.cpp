@@ -1,0 +1,40 @@
+// Converts one WAV file, as the converter window would, and prints the wall time and the peak
+// memory of the process: convert_file SOURCE TARGET SOURCE_TEMPO TARGET_TEMPO
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "converter/ConvertWaveTempo.h"
+
+namespace {
+
+class SilentSink : public ProgressSink {
+public:
+    void Report(int64_t) override {}
+    void Finished() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s SOURCE TARGET SOURCE_TEMPO TARGET_TEMPO\n", argv[0]);
+        return 2;
+    }
+    SilentSink sink;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        ConvertWaveTempo(argv[1], argv[2], std::atof(argv[3]), std::atof(argv[4]), sink);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("seconds %.4f max_rss_kib %ld\n", took.count(), usage.ru_maxrss);
+    return 0;
+}

@@ -1,0 +1,75 @@
+// The fast paths of the resampling arithmetic against the plain extended-precision evaluation,
+// which defines the output to the last bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "converter/Interpolation.h"
+#include "converter/PositionStepper.h"
+
+namespace {
+
+// Runs the stepper and the plain chain side by side; returns the first step where they part.
+int64_t FirstDifference(double q, int64_t steps) {
+    PositionStepper stepper(q);
+    double fast = 0, plain = 0;
+    for (int64_t k = 1; k <= steps; ++k) {
+        fast = stepper.Next(fast);
+        plain = static_cast<double>((static_cast<Extended>(plain) + q) + 1);
+        if (fast != plain) return k;
+    }
+    return 0;
+}
+
+TEST(PositionStepper, FollowsTheExtendedChainForChosenRatios) {
+    const double ratios[] = {1.25, 0.8, 1.0, 2.0, 0.5, 40.0 / 120, 10.0 / 100, 150.0 / 120,
+                             128.571 / 120.003, 1 + 0x1p-33, 1 + 3 * 0x1p-34, 1 - 0x1p-33,
+                             1 + 1e-9, 0.999999, 3.0, 0.001, 7.0 / 3};
+    for (double ratio : ratios) {
+        const double q = static_cast<double>(static_cast<Extended>(ratio) - 1);
+        const int64_t steps = static_cast<int64_t>(std::min(3e6, 3e7 / ratio));
+        EXPECT_EQ(FirstDifference(q, steps), 0) << "ratio " << ratio;
+    }
+}
+
+TEST(PositionStepper, FollowsTheExtendedChainForTypedTempi) {
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int> tempo(40'000, 250'000);  // three decimals, as typed
+    for (int i = 0; i < 300; ++i) {
+        const Extended source = tempo(random) / 1000.0, target = tempo(random) / 1000.0;
+        const double q = static_cast<double>(target / source - 1);
+        ASSERT_EQ(FirstDifference(q, 200'000), 0) << "q " << q;
+    }
+}
+
+TEST(Interpolate, EqualsTheExtendedEvaluation) {
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::uniform_real_distribution<double> anyT(0.0, 1.0);
+    std::uniform_int_distribution<int> quarter(1, 3);
+    // Each pair of samples goes through both channels, once in each order.
+    const auto check = [](double t, int16_t from, int16_t to) {
+        const StereoSample mixed = Interpolate(t, HasShortFraction(t), {from, to}, {to, from});
+        ASSERT_EQ(mixed.left, InterpolateExtended(t, from, to))
+            << "t " << t << " from " << from << " to " << to;
+        ASSERT_EQ(mixed.right, InterpolateExtended(t, to, from))
+            << "t " << t << " from " << to << " to " << from;
+    };
+    for (int i = 0; i < 2'000'000; ++i) {
+        const auto from = static_cast<int16_t>(sample(random));
+        const auto to = static_cast<int16_t>(sample(random));
+        check(anyT(random), from, to);
+        check(quarter(random) / 4.0, from, to);
+        // Near-ties: t a hair off one half between neighbours an odd step apart.
+        const auto odd = static_cast<int16_t>(from < 32767 ? from + 1 : from - 1);
+        check(std::nextafter(0.5, i % 2 ? 1.0 : 0.0), from, odd);
+        check(0.5 + (i % 64) * 0x1p-40, from, odd);
+    }
+    for (double t : {0x1p-60, 1e-20, std::nextafter(1.0, 0.0), 0x1p-36, 0.5, 0.75})
+        for (int from : {-32768, -1, 0, 1, 32767})
+            for (int to : {-32768, -32767, 0, 32766, 32767})
+                check(t, static_cast<int16_t>(from), static_cast<int16_t>(to));
+}
+
+}  // namespace
