@@ -1,0 +1,102 @@
+#include "app/Unit1.h"
+
+#include "app/Unit2.h"
+#include "meter/TempoText.h"
+#include "platform/qt/WindowsLook.h"
+
+namespace {
+
+constexpr int kLayoutOuterWidth = 400;
+constexpr int kLayoutOuterHeight = 200;
+constexpr int kOuterHeightWithTable = 390;
+const char* const kCredit = "Tempolot \xE2\x80\x93 Tap-Tempo und Tonrad";
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent, Clock clock) : Form(parent), clock_(std::move(clock)) {
+    setupUi(this);
+    setFont(LayoutFont("MS Sans Serif", -11));
+    SetOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
+    SetMinimumOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
+    Panel1->setFocusPolicy(Qt::NoFocus);
+    StatusBar1->SetPanelCount(3);
+    StatusBar1->SetPanelCentred(1, true);
+    StringGrid1->SetSize(2, TapMeter::kHistorySize);
+    StringGrid1->setFont(LayoutFont("MS Sans Serif", -11));
+    StringGrid1->hide();
+    AdoptLayout();
+
+    OnKeyDown(this, [this] { FormKeyDown(); });
+    OnKeyDown(Button1, [this] { FormKeyDown(); });
+    OnKeyDown(Button2, [this] { FormKeyDown(); });
+    OnResize([this] { FormResize(); });
+    OnClick(Button1, [this] { Button1Click(); });
+    OnClick(Button2, [this] { Button2Click(); });
+    OnClick(Button3, [this] { Button3Click(); });
+    OnClick(CheckBox1, [this] { CheckBox1Click(); });
+    PaintBox1->OnPaint([this](Canvas& canvas) { PaintBox1Paint(canvas); });
+    FormCreate();
+    Button2->setFocus();
+}
+
+void TForm1::FormCreate() {
+    StatusBar1->SetPanelWidth(0, OuterWidth() - 200);
+    StatusBar1->SetPanelWidth(1, 150);
+    StatusBar1->SetPanelText(0, QString::fromUtf8(kCredit));
+    meter_.Initialize();
+    for (int col = 0; col < 2; ++col) StringGrid1->SetColumnWidth(col, StringGrid1->width() / 2 - 2);
+    for (int row = 0; row < TapMeter::kHistorySize; ++row) StringGrid1->SetRowHeight(row, 14);
+}
+
+void TForm1::FormKeyDown() { meter_.Tap(); }
+
+void TForm1::FormResize() {
+    StatusBar1->SetPanelWidth(0, OuterWidth() - 200);
+    StatusBar1->SetPanelWidth(1, 150);
+}
+
+void TForm1::Button1Click() {
+    meter_.Reset();
+    Button2->setFocus();
+}
+
+void TForm1::Button2Click() { meter_.Tap(); }
+
+void TForm1::Button3Click() {
+    if (form2_) {
+        form2_->SetSourceTempoText(TempoText(meter_.average()));
+        form2_->ShowModal();
+    }
+    Button2->setFocus();
+}
+
+void TForm1::CheckBox1Click() {
+    if (CheckBox1->isChecked()) {
+        SetMinimumOuterSize(kLayoutOuterWidth, kOuterHeightWithTable);
+        Panel1->resize(OuterWidth() - 140, Panel1->height());
+        StringGrid1->show();
+    } else {
+        Panel1->resize(OuterWidth() - 12, Panel1->height());
+        StringGrid1->hide();
+        SetMinimumOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
+    }
+    Button2->setFocus();
+}
+
+void TForm1::PaintBox1Paint(Canvas& canvas) {
+    graph_.Paint(canvas, PaintBox1->width(), PaintBox1->height());
+}
+
+int32_t TForm1::Milliseconds() { return clock_(); }
+
+void TForm1::SetStatusText(int panel, const std::string& text) {
+    StatusBar1->SetPanelText(panel, QString::fromStdString(text));
+}
+
+std::string TForm1::CellText(int col, int row) { return StringGrid1->Cell(col, row).toStdString(); }
+
+void TForm1::SetCellText(int col, int row, const std::string& text) {
+    StringGrid1->SetCell(col, row, QString::fromStdString(text));
+}
+
+void TForm1::RepaintGraph() { PaintBox1->PaintNow(); }

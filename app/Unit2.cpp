@@ -1,0 +1,85 @@
+#include "app/Unit2.h"
+
+#include <algorithm>
+
+#include "converter/ConvertWaveTempo.h"
+#include "platform/TextToFloat.h"
+#include "platform/qt/WindowsLook.h"
+
+namespace {
+
+constexpr int kOuterWidth = 409;
+constexpr int kOuterHeight = 236;
+const char* const kStartCaption = "Pitch it!";
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent)
+    : Form(parent),
+      OpenDialog1(FileDialog::Kind::kOpen,
+                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*:*)|*.*"),
+      SaveDialog1(FileDialog::Kind::kSave,
+                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Datein (*.*)|*.*", "wav") {
+    setupUi(this);
+    setFont(LayoutFont("MS Sans Serif", -11));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    SetFixedOuterSize(kOuterWidth, kOuterHeight);
+    AdoptLayout();
+    OnClick(Button1, [this] { Button1Click(); });
+    OnClick(Button2, [this] { Button2Click(); });
+    OnClick(Button3, [this] { Button3Click(); });
+    OnClick(Button4, [this] { Button4Click(); });
+}
+
+void TForm2::SetSourceTempoText(const std::string& text) {
+    Edit3->setText(QString::fromStdString(text));
+}
+
+void TForm2::Button1Click() {
+    if (OpenDialog1.Execute(this)) Edit1->setText(OpenDialog1.FileName());
+}
+
+void TForm2::Button2Click() {
+    if (SaveDialog1.Execute(this)) Edit2->setText(SaveDialog1.FileName());
+}
+
+void TForm2::Button4Click() { close(); }
+
+void TForm2::Button3Click() {
+    SetInputsEnabled(false);
+    // Whatever happens, the window stays usable: an error leaves it as a finished run does,
+    // and then reaches the error box.
+    struct Restore {
+        TForm2& form;
+        ~Restore() {
+            form.Finished();
+            form.SetInputsEnabled(true);
+        }
+    } restore{*this};
+    const double sourceTempo = TextToFloat(Edit3->text().toStdString());
+    const double targetTempo = TextToFloat(Edit4->text().toStdString());
+    ConvertWaveTempo(Edit1->text().toStdString(), Edit2->text().toStdString(), sourceTempo,
+                     targetTempo, *this);
+}
+
+void TForm2::SetInputsEnabled(bool enabled) {
+    for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
+                             static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),
+                             static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+                             static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4)})
+        control->setEnabled(enabled);
+}
+
+void TForm2::Report(int64_t percent) {
+    ProgressBar1->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+    Button3->setText(QString::number(percent) + "%");
+    ProgressBar1->repaint();
+    Button3->repaint();
+}
+
+void TForm2::Finished() {
+    Button3->setText(kStartCaption);
+    ProgressBar1->setValue(0);
+}

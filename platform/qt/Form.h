@@ -1,0 +1,60 @@
+// The base of every window: pixel geometry in the layouts' terms (outer sizes include a fixed
+// frame of 8 x 27 pixels around the client area), anchors, modal showing, handlers that run as
+// the event loop runs them (errors go to the error box), and the keyboard rules of the windows:
+// Tab and Shift+Tab, and on a button the arrow keys, move the focus; Enter clicks the focused
+// button, or the default button when no button has the focus; every other key is an ordinary
+// key-down for the focused control's key-down handler (the window's own when nothing has the
+// focus). Space on a button is a key-down, then a click on release.
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QPushButton;
+
+class Form : public QWidget {
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void()>;
+
+    static constexpr int kFrameWidth = 8;
+    static constexpr int kFrameHeight = 27;
+
+    int OuterWidth() const { return width() + kFrameWidth; }
+    int OuterHeight() const { return height() + kFrameHeight; }
+    void SetOuterSize(int width, int height);
+    // Applies at once: a smaller window grows to it.
+    void SetMinimumOuterSize(int width, int height);
+    void SetFixedOuterSize(int width, int height);
+    void SetOuterPosition(int left, int top);
+
+    // Shows the window modally and returns when it is closed.
+    void ShowModal();
+
+signals:
+    void Closed();
+
+protected:
+    explicit Form(QWidget* parent = nullptr);
+
+    // Call once the layout's controls exist: attaches their anchors and the keyboard rules.
+    void AdoptLayout();
+
+    void OnKeyDown(QWidget* control, Handler handler);
+    void OnClick(QAbstractButton* button, Handler handler);
+    void OnResize(Handler handler) { resizeHandler_ = std::move(handler); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool HandleKeyDown(QWidget* receiver, const QKeyEvent& key);
+    QPushButton* DefaultButton() const;
+
+    QHash<QWidget*, Handler> keyDownHandlers_;
+    Handler resizeHandler_;
+};

@@ -1,0 +1,50 @@
+// Small helpers for driving real windows in tests.
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/qt/ErrorBox.h"
+
+// Shows the window and makes it the active one, so that it has the keyboard focus.
+inline void ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    (void)QTest::qWaitForWindowActive(&window);
+}
+
+// Presses and releases a key on the focused control, as the keyboard would.
+inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// One auto-repeated key-down on the focused control.
+inline void RepeatKey(Qt::Key key, const QString& text) {
+    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+    QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+}
+
+// Collects what the error box would have shown, for the life of the object.
+class CapturedErrors {
+public:
+    CapturedErrors() {
+        SetErrorPresenter([this](const QString& caption, const QString& text) {
+            captions << caption;
+            texts << text;
+        });
+    }
+    ~CapturedErrors() { SetErrorPresenter({}); }
+    QStringList captions;
+    QStringList texts;
+};
+
+// Runs action once the event loop next turns, for windows that block in a loop of their own.
+inline void WhenIdle(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, std::move(action));
+}
