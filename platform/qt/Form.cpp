@@ -108,6 +108,12 @@ bool Form::HandleKeyDown(QWidget* receiver, const QKeyEvent& key) {
             target->click();
             return true;
         }
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return false;  // a modifier on its own is part of a combination such as Shift+Tab
         default:
             break;
     }

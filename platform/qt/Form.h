@@ -2,9 +2,10 @@
 // frame of 8 x 27 pixels around the client area), anchors, modal showing, handlers that run as
 // the event loop runs them (errors go to the error box), and the keyboard rules of the windows:
 // Tab and Shift+Tab, and on a button the arrow keys, move the focus; Enter clicks the focused
-// button, or the default button when no button has the focus; every other key is an ordinary
-// key-down for the focused control's key-down handler (the window's own when nothing has the
-// focus). Space on a button is a key-down, then a click on release.
+// button, or the default button when no button has the focus; modifier keys alone do nothing;
+// every other key is an ordinary key-down for the focused control's key-down handler (the
+// window's own when nothing has the focus). Space on a button is a key-down, then a click on
+// release.
 #pragma once
 
 #include <QHash>

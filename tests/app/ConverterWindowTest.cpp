@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/Unit2.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaveBytes.h"
+
+namespace {
+
+class ConverterWindowTest : public MainWindowTest {
+protected:
+    ConverterWindowTest() { form.SetConverterWindow(converter); }
+
+    QLineEdit* Edit(const char* name) { return converter.findChild<QLineEdit*>(name); }
+    QPushButton* Button(const char* name) { return converter.findChild<QPushButton*>(name); }
+    QProgressBar* Bar() { return converter.findChild<QProgressBar*>("ProgressBar1"); }
+
+    // Clicks "Tonrad!" and runs `whileOpen` in the open converter window, then closes it.
+    void OpenConverter(std::function<void()> whileOpen) {
+        bool opened = false;
+        WhenIdle([this, &opened, whileOpen] {
+            opened = converter.isVisible();
+            whileOpen();
+            converter.close();
+        });
+        QTest::mouseClick(Tonrad(), Qt::LeftButton);
+        EXPECT_TRUE(opened);
+    }
+
+    std::vector<QWidget*> Inputs() {
+        return {Edit("Edit1"), Edit("Edit2"), Edit("Edit3"), Edit("Edit4"),
+                Button("Button1"), Button("Button2"), Button("Button3"), Button("Button4")};
+    }
+    // After every run: usable again, the start caption back and the bar empty.
+    void ExpectReady() {
+        for (QWidget* input : Inputs()) EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
+        EXPECT_EQ(Button("Button3")->text(), "Pitch it!");
+        EXPECT_EQ(Bar()->value(), 0);
+    }
+    void Fill(const std::string& source, const std::string& target, const char* from, const char* to) {
+        Edit("Edit1")->setText(QString::fromStdString(source));
+        Edit("Edit2")->setText(QString::fromStdString(target));
+        Edit("Edit3")->setText(from);
+        Edit("Edit4")->setText(to);
+    }
+
+    TForm2 converter;
+    TemporaryFolder folder;
+};
+
+TEST_F(ConverterWindowTest, LayoutAndCaptions) {
+    EXPECT_EQ(converter.windowTitle(), "Tonrad");
+    EXPECT_EQ(converter.size(), QSize(401, 209));
+    EXPECT_EQ(converter.minimumSize(), converter.maximumSize());
+    EXPECT_FALSE(converter.isVisible());
+    EXPECT_EQ(Button("Button1")->text(), "Search...");
+    EXPECT_EQ(Button("Button4")->text(), QString::fromUtf8("Schließen"));
+    EXPECT_EQ(Edit("Edit3")->geometry(), QRect(144, 8, 73, 21));
+    EXPECT_EQ(Bar()->geometry(), QRect(8, 136, 385, 25));
+    EXPECT_EQ(Bar()->maximum(), 100);
+    for (QLineEdit* edit : {Edit("Edit1"), Edit("Edit2"), Edit("Edit3"), Edit("Edit4")})
+        EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(ConverterWindowTest, TonradFillsInTheAverage) {
+    Edit("Edit4")->setText("150");
+    OpenConverter([this] {
+        EXPECT_EQ(Edit("Edit3")->text(), "0,000");
+        EXPECT_TRUE(converter.isModal());
+    });
+    EXPECT_EQ(Edit("Edit4")->text(), "150");
+    EXPECT_EQ(form.focusWidget(), Beat());
+
+    Measure(1'000'000, 500);
+    OpenConverter([this] { EXPECT_EQ(Edit("Edit3")->text(), "120,000"); });
+    QTest::mouseClick(Reset(), Qt::LeftButton);  // the average from before the reset is kept
+    OpenConverter([this] { EXPECT_EQ(Edit("Edit3")->text(), "120,000"); });
+    EXPECT_EQ(Edit("Edit4")->text(), "150");
+}
+
+TEST_F(ConverterWindowTest, SchliessenClosesTheWindow) {
+    OpenConverter([this] {
+        QTest::mouseClick(Button("Button4"), Qt::LeftButton);
+        EXPECT_FALSE(converter.isVisible());
+    });
+}
+
+TEST_F(ConverterWindowTest, PitchItConvertsWithProgressOnBarAndButton) {
+    const std::string source = folder / "in.wav", target = folder / "out.wav";
+    WriteBytes(source, CanonicalWave(TestFrames(40000)));
+    Fill(source, target, "120", "150");
+    // What the window shows while the conversion runs: each repaint of the bar.
+    std::vector<std::pair<int, QString>> seen;
+    struct PaintWatch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) onPaint();
+            return false;
+        }
+    } watch;
+    watch.onPaint = [&] { seen.emplace_back(Bar()->value(), Button("Button3")->text()); };
+    ShowActive(converter);
+    Bar()->installEventFilter(&watch);
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    Bar()->removeEventFilter(&watch);
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_EQ(seen.front(), std::make_pair(0, QString("0%")));
+    bool midway = false;
+    for (const auto& [value, caption] : seen) midway |= value > 40 && value < 60 && caption == QString("%1%").arg(value);
+    EXPECT_TRUE(midway);
+    const Bytes output = ReadBytes(target);
+    EXPECT_EQ(output.size(), 44u + 128000u);
+    ExpectReady();
+    converter.close();
+}
+
+struct Failing {
+    const char* name;
+    const char* sourceTempo;
+    const char* targetTempo;
+    bool sourceExists;
+    bool sourceIsWave;
+    const char* message;
+};
+
+void PrintTo(const Failing& f, std::ostream* out) { *out << f.name; }
+
+class PitchItErrors : public ConverterWindowTest, public testing::WithParamInterface<Failing> {};
+
+TEST_P(PitchItErrors, GoToTheErrorBoxAndLeaveTheWindowUsable) {
+    const Failing& c = GetParam();
+    Measure(1'000'000, 500);
+    const std::string source = folder / "in.wav";
+    if (c.sourceExists)
+        WriteBytes(source, c.sourceIsWave ? CanonicalWave(TestFrames(100))
+                                          : Riff({Chunk("fmt ", FormatBody(1, 1, 16)), Chunk("data", Bytes(8))}));
+    Fill(source, folder / "out.wav", c.sourceTempo, c.targetTempo);
+    CapturedErrors errors;
+    converter.show();
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    EXPECT_EQ(errors.captions, QStringList{"Tempolot"});
+    EXPECT_EQ(errors.texts, QStringList{QString::fromUtf8(c.message)});
+    ExpectReady();
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+    EXPECT_EQ(form.meter().history()[19].tempo, 120.0);  // the measurements are intact
+    // Usable again: the same window converts once the input is right.
+    WriteBytes(source, CanonicalWave(TestFrames(100)));
+    Fill(source, folder / "out.wav", "100", "100");
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    EXPECT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "out.wav"));
+    converter.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PitchItErrors, testing::Values(
+    Failing{"NotANumber", "abc", "120", true, true, "'abc' ist kein gültiger Gleitkommawert."},
+    Failing{"FullStopWithCommaSeparator", "120.5", "120", true, true, "'120.5' ist kein gültiger Gleitkommawert."},
+    Failing{"EmptyTargetTempo", "120", "", true, true, "'' ist kein gültiger Gleitkommawert."},
+    Failing{"TooLarge", "1E400", "120", true, true, "Gleitkommaüberlauf."},
+    Failing{"ZeroSourceTempo", "0", "120", true, true, "Gleitkommadivision durch Null."},
+    Failing{"BothZero", "0", "0", true, true, "Ungültige Gleitkommaoperation."},
+    Failing{"ZeroTargetTempo", "120", "0", true, true, "Gleitkommadivision durch Null."},
+    Failing{"MissingSource", "120", "100", false, true, "Datei nicht gefunden."},
+    Failing{"Mono", "120", "100", true, false,
+            "Nicht unterstütztes WAV-Format (PCM, 1 Kanal, 16 Bit); unterstützt wird PCM mit 2 Kanälen zu 16 Bit."}),
+    [](const testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
+
+TEST_F(ConverterWindowTest, BlanksAroundTempiAreAccepted) {
+    const std::string source = folder / "in.wav";
+    WriteBytes(source, CanonicalWave(TestFrames(1000)));
+    Fill(source, folder / "out.wav", "  120,0 ", " 150  ");
+    CapturedErrors errors;
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty());
+    EXPECT_EQ(ReadBytes(folder / "out.wav").size(), 44u + 3200u);  // ratio 1.25
+}
+
+// Answers the next file dialog with a typed name, or cancels it when name is empty.
+void AnswerDialog(const QString& name) {
+    WhenIdle([name] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (name.isEmpty()) return dialog->reject();
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+TEST_F(ConverterWindowTest, SearchButtonsFillThePathsAndCancelKeepsThem) {
+    converter.show();
+    Edit("Edit1")->setText("vorher.wav");
+    AnswerDialog("");
+    QTest::mouseClick(Button("Button1"), Qt::LeftButton);
+    EXPECT_EQ(Edit("Edit1")->text(), "vorher.wav");
+    AnswerDialog(QString::fromStdString(folder / "song.wav"));
+    QTest::mouseClick(Button("Button1"), Qt::LeftButton);
+    EXPECT_EQ(Edit("Edit1")->text(), QString::fromStdString(folder / "song.wav"));
+
+    AnswerDialog(QString::fromStdString(folder / "schneller"));
+    QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+    EXPECT_EQ(Edit("Edit2")->text(), QString::fromStdString(folder / "schneller.wav"));
+    AnswerDialog("");
+    QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+    EXPECT_EQ(Edit("Edit2")->text(), QString::fromStdString(folder / "schneller.wav"));
+    converter.close();
+}
+
+}  // namespace
