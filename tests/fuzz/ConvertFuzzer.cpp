@@ -1,0 +1,128 @@
+// Fuzzes the converter end to end: the input's first four bytes choose the two tempi, the rest
+// is written as the source file, and the real ConvertWaveTempo runs on it into a target that
+// already exists. Every input must end in a well-formed output or in one of the program's own
+// errors; the source never changes, a failure leaves the old target as it was, and no temporary
+// file stays behind.
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "converter/ConvertWaveTempo.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "finding: %s\n", what);
+    abort();
+}
+
+void Check(bool condition, const char* what) {
+    if (!condition) Fail(what);
+}
+
+const std::string& Folder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/tempolot-fuzz-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    return folder;
+}
+
+void Write(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+}
+
+Bytes Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int EntriesInFolder() {
+    int count = 0;
+    DIR* dir = opendir(Folder().c_str());
+    while (dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++count;
+    closedir(dir);
+    return count;
+}
+
+uint32_t U32(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+void CheckWellFormed(const Bytes& out) {
+    Check(out.size() >= 44, "output shorter than its header");
+    Check(std::memcmp(out.data(), "RIFF", 4) == 0 && std::memcmp(out.data() + 8, "WAVEfmt ", 8) == 0,
+          "output ids");
+    Check(U32(out, 16) == 16 && (U32(out, 20) & 0xFFFF) == 1, "output fmt chunk");
+    Check((U32(out, 20) >> 16) == 2 && (U32(out, 32) >> 16) == 16, "output not 16-bit stereo");
+    Check(std::memcmp(out.data() + 36, "data", 4) == 0, "output data id");
+    const uint32_t size = U32(out, 40);
+    Check(size % 4 == 0, "output data not whole frames");
+    Check(U32(out, 4) == size + 36, "output RIFF size");
+    Check(out.size() == 44 + static_cast<size_t>(size), "output length differs from its header");
+}
+
+// Tempi from two bytes each: mostly ordinary ones, now and then zero or negative.
+double Tempo(uint8_t low, uint8_t high) {
+    const int value = low | high << 8;
+    if (value % 97 == 0) return 0;
+    if (value % 89 == 0) return -value / 100.0;
+    return 20 + value % 3000 / 10.0;
+}
+
+class Sink : public ProgressSink {
+public:
+    void Report(int64_t) override { Check(finished == 0, "report after finish"); }
+    void Finished() override { ++finished; }
+    int finished = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4) return 0;
+    const double sourceTempo = Tempo(data[0], data[1]);
+    const double targetTempo = Tempo(data[2], data[3]);
+    const std::string source = Folder() + "/in.wav";
+    const std::string target = Folder() + "/out.wav";
+    Write(source, data + 4, size - 4);
+    const uint8_t oldTarget[] = "old target";
+    Write(target, oldTarget, sizeof oldTarget);
+
+    Sink sink;
+    bool failed = false;
+    try {
+        ConvertWaveTempo(source, target, sourceTempo, targetTempo, sink);
+    } catch (const Exception& error) {  // the program's own errors, each with its message
+        Check(std::strlen(error.what()) > 0, "error without a message");
+        failed = true;
+    }
+    const Bytes sourceAfter = Read(source);
+    Check(sourceAfter.size() == size - 4 &&
+              (size == 4 || std::memcmp(sourceAfter.data(), data + 4, size - 4) == 0),
+          "source changed");
+    Check(EntriesInFolder() == 2, "a temporary file was left");
+    const Bytes out = Read(target);
+    if (failed) {
+        Check(sink.finished == 0, "finished despite an error");
+        Check(out == Bytes(oldTarget, oldTarget + sizeof oldTarget), "old target lost");
+    } else {
+        Check(sink.finished == 1, "not finished");
+        CheckWellFormed(out);
+    }
+    return 0;
+}
