@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "platform/DecimalSeparator.h"
+#include "platform/qt/ErrorBox.h"
 #include "platform/qt/WindowsLook.h"
 
 void ReadDecimalSeparatorFromLocale() {
@@ -21,6 +22,15 @@ void Application::SetTitle(const QString& title) {
 }
 
 int Application::Run() { return exec(); }
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowErrorBox(error);
+        return true;
+    }
+}
 
 bool Application::event(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) ReadDecimalSeparatorFromLocale();

@@ -13,6 +13,9 @@ public:
     // Runs the event loop until the main window is closed; returns the exit status.
     int Run();
 
+    // The last net for an error that escapes anything else the loop dispatches: the error box.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 protected:
     bool event(QEvent* event) override;
 };

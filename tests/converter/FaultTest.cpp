@@ -6,6 +6,9 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/RecordingSink.h"
@@ -53,6 +56,25 @@ TEST(ConverterFaults, AWriteThatFailsPartWayKeepsTheOldTarget) {
     EXPECT_EQ(ReadBytes(folder / "in.wav"), source);
     EXPECT_EQ(folder.Names().size(), 2u);
     EXPECT_EQ(sink.finished, 0);
+}
+
+TEST(ConverterFaults, ATargetFolderThatCannotBeWrittenIsRefused) {
+    TemporaryFolder folder;
+    const Bytes source = CanonicalWave(TestFrames(100));
+    WriteBytes(folder / "in.wav", source);
+    // Root may write into any folder by its permissions; sysfs takes no new files from anyone.
+    std::string target = "/sys/tempolot-out.wav";
+    if (geteuid() != 0) {
+        std::filesystem::create_directory(folder / "locked");
+        std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+        target = folder / "locked/out.wav";
+    }
+    RecordingSink sink;
+    EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo(folder / "in.wav", target, 100, 90, sink); }),
+              "Dateizugriff verweigert");
+    EXPECT_EQ(ReadBytes(folder / "in.wav"), source);
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 // The system calls of the file layer, wrapped at link time (-Wl,--wrap) so that a test can make
