@@ -48,7 +48,8 @@ void HistoryGraph::Paint(Canvas& canvas, int width, int height) const {
         canvas.MoveTo(0, y);
         canvas.LineTo(width, y);
         canvas.SetFontColor(kScaleColour);
-        canvas.TextOut(2, y + 5, QString::fromStdString(TempoText(static_cast<double>(v)) + " BPM"));
+        canvas.TextOut(2, y + 5,
+                       QString::fromStdString(TempoText(static_cast<double>(v)) + " BPM"));
     }
     const auto& history = meter_.history();
     for (int i = 1; i <= TapMeter::kHistorySize; ++i) {

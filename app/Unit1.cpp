@@ -44,7 +44,8 @@ void TForm1::FormCreate() {
     StatusBar1->SetPanelWidth(1, 150);
     StatusBar1->SetPanelText(0, QString::fromUtf8(kCredit));
     meter_.Initialize();
-    for (int col = 0; col < 2; ++col) StringGrid1->SetColumnWidth(col, StringGrid1->width() / 2 - 2);
+    for (int col = 0; col < 2; ++col)
+        StringGrid1->SetColumnWidth(col, StringGrid1->width() / 2 - 2);
     for (int row = 0; row < TapMeter::kHistorySize; ++row) StringGrid1->SetRowHeight(row, 14);
 }
 

@@ -18,8 +18,8 @@ TForm2::TForm2(QWidget* parent)
     : Form(parent),
       OpenDialog1(FileDialog::Kind::kOpen,
                   "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*:*)|*.*"),
-      SaveDialog1(FileDialog::Kind::kSave,
-                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Datein (*.*)|*.*", "wav") {
+      SaveDialog1(FileDialog::Kind::kSave, "Wave-Audio-Dateien (*.wav)|*.wav|Alle Datein (*.*)|*.*",
+                  "wav") {
     setupUi(this);
     setFont(LayoutFont("MS Sans Serif", -11));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -8,28 +8,29 @@
 #include <cstdint>
 #include <cstring>
 
+#include "converter/FileBlock.h"
 #include "platform/RecordFile.h"
 
 class BlockReader {
 public:
-    static constexpr int64_t kBlockSize = 16384;  // 2^14
+    static constexpr int64_t kBlockSize = file_block::kSize;
 
     explicit BlockReader(RecordFile& file);
 
     uint8_t ReadByte(int64_t offset) {
-        const int64_t block = BlockOf(offset);
+        const int64_t block = file_block::Of(offset);
         if (block + 1 != currentBlock_) Load(block);
-        return offset < readableEnd_ ? buffer_[IndexOf(offset)] : 0;
+        return offset < readableEnd_ ? buffer_[file_block::IndexOf(offset)] : 0;
     }
 
     // The same as `count` calls of ReadByte from offset on, in one go where the bytes lie in one
     // block.
     template <int count>
     void ReadBytes(int64_t offset, uint8_t* out) {
-        const int64_t block = BlockOf(offset);
-        if (block == BlockOf(offset + count - 1) && offset + count <= readableEnd_) {
+        const int64_t block = file_block::Of(offset);
+        if (block == file_block::Of(offset + count - 1) && offset + count <= readableEnd_) {
             if (block + 1 != currentBlock_) Load(block);
-            std::memcpy(out, &buffer_[IndexOf(offset)], count);
+            std::memcpy(out, &buffer_[file_block::IndexOf(offset)], count);
             return;
         }
         for (int i = 0; i < count; ++i) out[i] = ReadByte(offset + i);
@@ -42,16 +43,13 @@ public:
     const uint8_t* held() const { return buffer_.data(); }
     int64_t heldStart() const { return (currentBlock_ - 1) * kBlockSize; }
     int64_t heldEnd() const {
-        return currentBlock_ == 0 ? heldStart() : std::min(currentBlock_ * kBlockSize, readableEnd_);
+        return currentBlock_ == 0 ? heldStart()
+                                  : std::min(currentBlock_ * kBlockSize, readableEnd_);
     }
     // 1 + the index of the block held, 0 before the first read.
     int64_t currentBlock() const { return currentBlock_; }
 
 private:
-    // Offsets are never negative: shifts and masks do.
-    static int64_t BlockOf(int64_t offset) { return static_cast<int64_t>(static_cast<uint64_t>(offset) >> 14); }
-    static std::size_t IndexOf(int64_t offset) { return static_cast<uint64_t>(offset) & (kBlockSize - 1); }
-
     void Load(int64_t block);
 
     RecordFile& file_;

@@ -1,9 +1,8 @@
 #include "converter/BlockWriter.h"
 
 void BlockWriter::Flush() {
-    constexpr std::size_t kRecordsPerBlock = kBlockSize / RecordFile::kRecordSize;
-    file_.Seek((currentBlock_ - 1) * static_cast<int64_t>(kRecordsPerBlock));
-    file_.Write(buffer_.data(), kRecordsPerBlock);
+    file_.Seek(file_block::FirstRecord(currentBlock_ - 1));
+    file_.Write(buffer_.data(), file_block::kRecords);
 }
 
 void BlockWriter::Switch(int64_t block) {

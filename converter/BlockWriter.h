@@ -6,27 +6,28 @@
 #include <cstdint>
 #include <cstring>
 
+#include "converter/FileBlock.h"
 #include "platform/RecordFile.h"
 
 class BlockWriter {
 public:
-    static constexpr int64_t kBlockSize = 16384;  // 2^14
+    static constexpr int64_t kBlockSize = file_block::kSize;
 
     explicit BlockWriter(RecordFile& file) : file_(file) {}
 
     void WriteByte(int64_t offset, uint8_t value) {
-        const int64_t block = BlockOf(offset);
+        const int64_t block = file_block::Of(offset);
         if (block + 1 != currentBlock_) Switch(block);
-        buffer_[IndexOf(offset)] = value;
+        buffer_[file_block::IndexOf(offset)] = value;
     }
 
     // The same as `count` calls of WriteByte from offset on, in one go where the bytes lie in the
     // block being filled.
     template <int count>
     void WriteBytes(int64_t offset, const uint8_t* bytes) {
-        const int64_t block = BlockOf(offset);
-        if (block + 1 == currentBlock_ && block == BlockOf(offset + count - 1)) {
-            std::memcpy(&buffer_[IndexOf(offset)], bytes, count);
+        const int64_t block = file_block::Of(offset);
+        if (block + 1 == currentBlock_ && block == file_block::Of(offset + count - 1)) {
+            std::memcpy(&buffer_[file_block::IndexOf(offset)], bytes, count);
             return;
         }
         for (int i = 0; i < count; ++i) WriteByte(offset + i, bytes[i]);
@@ -41,10 +42,6 @@ public:
     void Flush();
 
 private:
-    // Offsets are never negative: shifts and masks do.
-    static int64_t BlockOf(int64_t offset) { return static_cast<int64_t>(static_cast<uint64_t>(offset) >> 14); }
-    static std::size_t IndexOf(int64_t offset) { return static_cast<uint64_t>(offset) & (kBlockSize - 1); }
-
     void Switch(int64_t block);
 
     RecordFile& file_;

@@ -69,9 +69,7 @@ void WriteHeader(BlockWriter& out, const WaveLayout& layout, int64_t outputBytes
     Put32(out, 40, static_cast<uint32_t>(outputBytes));
 }
 
-int16_t SampleAt(const uint8_t* bytes) {
-    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
-}
+int16_t SampleAt(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
 
 // The output frame at fraction t between the two input frames in pair (8 bytes).
 StereoSample FrameAt(const uint8_t* pair, double t) {
@@ -93,10 +91,14 @@ class Resampler {
 public:
     Resampler(BlockReader& in, BlockWriter& out, const WaveLayout& layout, double q,
               ProgressSink& sink)
-        : in_(in), out_(out), dataStart_(layout.dataStart),
+        : in_(in),
+          out_(out),
+          dataStart_(layout.dataStart),
           framesFloat_(static_cast<Extended>(layout.dataBytes) / kFrameSize),
           endPosition_(static_cast<double>(layout.dataBytes / kFrameSize)),
-          farPosition_(endPosition_ + 2), stepper_(q), sink_(sink) {}
+          farPosition_(endPosition_ + 2),
+          stepper_(q),
+          sink_(sink) {}
 
     // Writes output frames 0 to at least keptFrames - 1; frame k is the interpolation at the
     // position that k steps of q + 1 accumulate. Progress is reported on the first pass and on
@@ -152,7 +154,8 @@ private:
             const int64_t n = static_cast<int64_t>(next);
             const int64_t from = dataStart_ + n * kFrameSize - heldStart;
             const int64_t to = kHeaderSize + (k + 1) * kFrameSize - fillingStart;
-            if (from < 0 || from + 8 > heldLength || to < 0 || to + kFrameSize > BlockWriter::kBlockSize)
+            if (from < 0 || from + 8 > heldLength || to < 0 ||
+                to + kFrameSize > BlockWriter::kBlockSize)
                 return;
             StoreFrame(filling + to, FrameAt(held + from, next - static_cast<double>(n)));
             position = next;

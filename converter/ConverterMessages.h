@@ -4,7 +4,8 @@
 
 namespace converter_messages {
 
-inline constexpr const char* kNotWave = "Die Quelldatei ist keine WAV-Datei: die Kennung RIFF/WAVE fehlt";
+inline constexpr const char* kNotWave =
+    "Die Quelldatei ist keine WAV-Datei: die Kennung RIFF/WAVE fehlt";
 inline constexpr const char* kNoFormatChunk = "Die WAV-Datei hat keinen fmt-Chunk";
 inline constexpr const char* kNoDataChunk = "Die WAV-Datei hat keinen data-Chunk";
 inline constexpr const char* kDataBeforeFormat =

@@ -20,7 +20,8 @@ void PositionStepper::Prepare(double position) {
     const double grid = std::ldexp(1.0, exponent - 1 - 52);
     // Generous margins for the rounding of the bounds themselves.
     const double low = binadeLow - std::min(q_, 0.0) + 4 * grid;
-    const double high = binadeHigh - std::max(q_ + 1, 0.0) - 4 * std::max(grid, std::fabs(q_ + 1) * 0x1p-50);
+    const double high =
+        binadeHigh - std::max(q_ + 1, 0.0) - 4 * std::max(grid, std::fabs(q_ + 1) * 0x1p-50);
     if (!(low <= high)) return;
     const Extended reference = low;  // any position of the binade's inside will do
     const Extended beforeRounding = (reference + q_) + 1;

@@ -23,7 +23,9 @@ constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 
 class LittleEndianReader {
 public:
     explicit LittleEndianReader(BlockReader& reader) : reader_(reader) {}
-    uint32_t U16(int64_t at) { return reader_.ReadByte(at) | uint32_t{reader_.ReadByte(at + 1)} << 8; }
+    uint32_t U16(int64_t at) {
+        return reader_.ReadByte(at) | uint32_t{reader_.ReadByte(at + 1)} << 8;
+    }
     uint32_t U32(int64_t at) { return U16(at) | U16(at + 2) << 16; }
     std::string Id(int64_t at) {
         std::string id(4, ' ');
@@ -49,11 +51,16 @@ std::string Printable(std::string id) {
 
 std::string FormatName(uint32_t tag, bool pcmSubFormat) {
     switch (tag) {
-        case kFormatPcm: return "PCM";
-        case kFormatFloat: return "IEEE-Gleitkomma";
-        case 6: return "A-law";
-        case 7: return "\xC2\xB5-law";
-        case kFormatExtensible: return pcmSubFormat ? "PCM (erweitert)" : "erweitertes Format, nicht PCM";
+        case kFormatPcm:
+            return "PCM";
+        case kFormatFloat:
+            return "IEEE-Gleitkomma";
+        case 6:
+            return "A-law";
+        case 7:
+            return "\xC2\xB5-law";
+        case kFormatExtensible:
+            return pcmSubFormat ? "PCM (erweitert)" : "erweitertes Format, nicht PCM";
         default: {
             char text[32];
             std::snprintf(text, sizeof text, "Formatkennung 0x%04X", static_cast<unsigned>(tag));
@@ -98,9 +105,13 @@ WaveLayout ReadWaveLayout(BlockReader& reader, int64_t fileSize) {
             if ((tag != kFormatPcm && !pcmSubFormat) || channels != 2 || bits != 16)
                 throw ConversionRefused(kUnsupportedFormat,
                                         FoundFormat(tag, pcmSubFormat, channels, bits));
-            layout = WaveLayout{static_cast<uint16_t>(channels), in.U32(body + 4),
-                                in.U32(body + 8), static_cast<uint16_t>(in.U16(body + 12)),
-                                static_cast<uint16_t>(bits), 0, 0};
+            layout = WaveLayout{static_cast<uint16_t>(channels),
+                                in.U32(body + 4),
+                                in.U32(body + 8),
+                                static_cast<uint16_t>(in.U16(body + 12)),
+                                static_cast<uint16_t>(bits),
+                                0,
+                                0};
         }
         chunk = body + size + (size & 1);
     }

@@ -52,11 +52,12 @@ void TapMeter::Tap() {
     previousEndTime_ = endTime_;
     endTime_ = now;
     hasEnded_ = true;
-    lastTempo_ = hadEnded ? MeasuredTempo(sinceStart, sincePreviousEnd)
-                          : MeasuredTempo(sinceStart, 0);
+    lastTempo_ =
+        hadEnded ? MeasuredTempo(sinceStart, sincePreviousEnd) : MeasuredTempo(sinceStart, 0);
     Record(lastTempo_);
     WidenDisplayRange();
-    owner_.SetStatusText(1, std::string("Durchschnitt: ").append(TempoText(average_)).append(" BPM"));
+    owner_.SetStatusText(1,
+                         std::string("Durchschnitt: ").append(TempoText(average_)).append(" BPM"));
     owner_.RepaintGraph();
 }
 
@@ -78,9 +79,8 @@ void TapMeter::Record(double tempo) {
     HistoryEntry& newest = history_[kHistorySize - 1];
     newest.tempo = tempo;
     owner_.SetCellText(0, kHistorySize - 1, TempoText(tempo));
-    average_ = StoreDouble(
-        (static_cast<Extended>(measurementCount_) * average_ + tempo) /
-        (static_cast<Extended>(measurementCount_) + 1));
+    average_ = StoreDouble((static_cast<Extended>(measurementCount_) * average_ + tempo) /
+                           (static_cast<Extended>(measurementCount_) + 1));
     ++measurementCount_;
     newest.average = average_;
     owner_.SetCellText(1, kHistorySize - 1, TempoText(average_));

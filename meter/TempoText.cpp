@@ -16,7 +16,6 @@ std::string TempoText(double value) {
     const int64_t d2 = Cut(v * 100 - static_cast<Extended>(i1 * 10));
     const int64_t i2 = Cut(v * 100);
     const int64_t d3 = Cut(v * 1000 - static_cast<Extended>(i2 * 10));
-    return std::to_string(i0) + DecimalSeparator() + std::to_string(d1) +
-           std::to_string(d2) + std::to_string(d3);
+    return std::to_string(i0) + DecimalSeparator() + std::to_string(d1) + std::to_string(d2) +
+           std::to_string(d3);
 }
-

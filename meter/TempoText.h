@@ -8,4 +8,3 @@
 // Raises the invalid-operation error from a magnitude of about 9.22e15 on (where value x 1000
 // leaves the 64-bit integers), and for infinities and NaN.
 std::string TempoText(double value);
-

@@ -10,9 +10,12 @@ std::string& Current() {
 std::size_t FirstCharacterLength(const std::string& text) {
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 1;
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0)
+        length = 4;
+    else if (lead >= 0xE0)
+        length = 3;
+    else if (lead >= 0xC0)
+        length = 2;
     return length <= text.size() ? length : text.size();
 }
 
@@ -23,4 +26,3 @@ std::string DecimalSeparator() { return Current(); }
 void SetDecimalSeparator(std::string separator) {
     Current() = separator.empty() ? "." : separator.substr(0, FirstCharacterLength(separator));
 }
-

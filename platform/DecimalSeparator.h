@@ -10,4 +10,3 @@ std::string DecimalSeparator();
 // Keeps the first character of separator (a whole UTF-8 sequence); an empty text means the
 // full stop.
 void SetDecimalSeparator(std::string separator);
-

@@ -14,14 +14,18 @@ std::string Fill(std::string format, const char* placeholder, const std::string&
 
 std::string InOutMessage(int code) {
     switch (code) {
-        case ENOENT: return kFileNotFound;
+        case ENOENT:
+            return kFileNotFound;
         case EACCES:
         case EPERM:
         case EISDIR:
-        case EROFS: return kFileAccessDenied;
+        case EROFS:
+            return kFileAccessDenied;
         case ENOSPC:
-        case EDQUOT: return kDiskFull;
-        default: return Fill(kInOutError, "%d", std::to_string(code));
+        case EDQUOT:
+            return kDiskFull;
+        default:
+            return Fill(kInOutError, "%d", std::to_string(code));
     }
 }
 
@@ -35,4 +39,3 @@ InvalidNumber::InvalidNumber(const std::string& text)
 
 InOutError::InOutError(int code) : InOutError(code, InOutMessage(code)) {}
 InOutError InOutError::ShortWrite() { return InOutError(0, kDiskFull); }
-

@@ -43,4 +43,3 @@ private:
     InOutError(int code, const std::string& message) : Exception(message), code_(code) {}
     int code_;
 };
-

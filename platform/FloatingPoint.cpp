@@ -42,4 +42,3 @@ int64_t Round(Extended value) {
     RequireInt64Range(rounded);
     return static_cast<int64_t>(rounded);
 }
-

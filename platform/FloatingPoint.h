@@ -23,4 +23,3 @@ int64_t Cut(Extended value);
 
 // Rounding half to even to a 64-bit integer; FloatInvalidOperation when it does not fit.
 int64_t Round(Extended value);
-

@@ -6,4 +6,3 @@
 #include <cstdint>
 
 int32_t MonotonicMilliseconds();
-

@@ -1,9 +1,10 @@
 #include "platform/RecordFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/Exceptions.h"
 
@@ -47,8 +48,8 @@ std::size_t RecordFile::Read(void* buffer, std::size_t records) {
     const std::size_t wanted = records * kRecordSize;
     std::size_t done = 0;
     while (done < wanted) {
-        const ssize_t got = ::pread(descriptor_, static_cast<char*>(buffer) + done,
-                                    wanted - done, position_ + static_cast<int64_t>(done));
+        const ssize_t got = ::pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done,
+                                    position_ + static_cast<int64_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) RaiseLastError();
         if (got == 0) break;
@@ -81,9 +82,9 @@ int64_t RecordFile::Size() const {
 }
 
 bool RecordFile::IsFile(const std::string& path) const {
-    struct stat mine {}, other {};
+    struct stat mine {
+    }, other{};
     if (::fstat(descriptor_, &mine) != 0) RaiseLastError();
     if (::stat(path.c_str(), &other) != 0) return false;
     return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
-

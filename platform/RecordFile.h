@@ -40,4 +40,3 @@ private:
     int descriptor_;
     int64_t position_ = 0;  // in bytes
 };
-

@@ -1,9 +1,10 @@
 #include "platform/ReplacementFile.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "platform/Exceptions.h"
 
@@ -52,4 +53,3 @@ void ReplacementFile::Commit() {
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) throw InOutError(errno);
     committed_ = true;
 }
-

@@ -30,4 +30,3 @@ private:
     RecordFile file_;
     bool committed_ = false;
 };
-

@@ -1,10 +1,11 @@
 #include "platform/TextToFloat.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 #include "platform/DecimalSeparator.h"
 #include "platform/Exceptions.h"
@@ -54,4 +55,3 @@ double TextToFloat(const std::string& text) {
     if (!valid || at != text.size()) throw InvalidNumber(text);
     return StoreDouble(ParseCLocale(number));
 }
-

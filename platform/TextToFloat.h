@@ -8,4 +8,3 @@
 
 // Raises InvalidNumber for any other text and FloatOverflow beyond the double range.
 double TextToFloat(const std::string& text);
-

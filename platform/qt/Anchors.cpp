@@ -20,10 +20,14 @@ void Anchors::AttachFromProperties(QWidget* root) {
         int edges = 0;
         for (const QString& name : names.split(',', Qt::SkipEmptyParts)) {
             const QString edge = name.trimmed();
-            if (edge == "left") edges |= kLeft;
-            else if (edge == "top") edges |= kTop;
-            else if (edge == "right") edges |= kRight;
-            else if (edge == "bottom") edges |= kBottom;
+            if (edge == "left")
+                edges |= kLeft;
+            else if (edge == "top")
+                edges |= kTop;
+            else if (edge == "right")
+                edges |= kRight;
+            else if (edge == "bottom")
+                edges |= kBottom;
         }
         Attach(control, edges);
     }
@@ -47,10 +51,14 @@ void Anchors::Measure() {
 void Anchors::Apply() {
     const QWidget* parent = control_->parentWidget();
     QRect box = control_->geometry();
-    if ((edges_ & kLeft) && (edges_ & kRight)) box.setWidth(parent->width() - left_ - right_);
-    else if (edges_ & kRight) box.moveLeft(parent->width() - right_ - box.width());
-    if ((edges_ & kTop) && (edges_ & kBottom)) box.setHeight(parent->height() - top_ - bottom_);
-    else if (edges_ & kBottom) box.moveTop(parent->height() - bottom_ - box.height());
+    if ((edges_ & kLeft) && (edges_ & kRight))
+        box.setWidth(parent->width() - left_ - right_);
+    else if (edges_ & kRight)
+        box.moveLeft(parent->width() - right_ - box.width());
+    if ((edges_ & kTop) && (edges_ & kBottom))
+        box.setHeight(parent->height() - top_ - bottom_);
+    else if (edges_ & kBottom)
+        box.moveTop(parent->height() - bottom_ - box.height());
     applying_ = true;
     control_->setGeometry(box);
     applying_ = false;
@@ -58,7 +66,9 @@ void Anchors::Apply() {
 
 bool Anchors::eventFilter(QObject* watched, QEvent* event) {
     const bool geometry = event->type() == QEvent::Resize || event->type() == QEvent::Move;
-    if (geometry && watched == control_->parentWidget() && event->type() == QEvent::Resize) Apply();
-    else if (geometry && watched == control_ && !applying_) Measure();
+    if (geometry && watched == control_->parentWidget() && event->type() == QEvent::Resize)
+        Apply();
+    else if (geometry && watched == control_ && !applying_)
+        Measure();
     return false;
 }

@@ -3,8 +3,7 @@
 #include <QFontMetrics>
 #include <cstdlib>
 
-Canvas::Canvas(QPaintDevice& device, int width, int height, const QColor& brush,
-               const QFont& font)
+Canvas::Canvas(QPaintDevice& device, int width, int height, const QColor& brush, const QFont& font)
     : painter_(&device), width_(width), height_(height), brush_(brush) {
     painter_.setClipRect(0, 0, width, height);
     painter_.setFont(font);

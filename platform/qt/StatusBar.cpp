@@ -1,9 +1,10 @@
 #include "platform/qt/StatusBar.h"
 
+#include <qdrawutil.h>
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <qdrawutil.h>
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
@@ -42,7 +43,8 @@ void StatusBar::paintEvent(QPaintEvent*) {
         if (box.width() <= 0) continue;
         qDrawShadePanel(&painter, box, palette(), true, 1);
         painter.setPen(palette().color(QPalette::WindowText));
-        const int alignment = (panels_[i].centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+        const int alignment =
+            (panels_[i].centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
         painter.drawText(box.adjusted(3, 0, -2, 0), alignment, panels_[i].text);
     }
 }

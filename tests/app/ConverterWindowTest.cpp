@@ -33,16 +33,18 @@ protected:
     }
 
     std::vector<QWidget*> Inputs() {
-        return {Edit("Edit1"), Edit("Edit2"), Edit("Edit3"), Edit("Edit4"),
+        return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),     Edit("Edit4"),
                 Button("Button1"), Button("Button2"), Button("Button3"), Button("Button4")};
     }
     // After every run: usable again, the start caption back and the bar empty.
     void ExpectReady() {
-        for (QWidget* input : Inputs()) EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
+        for (QWidget* input : Inputs())
+            EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
         EXPECT_EQ(Button("Button3")->text(), "Pitch it!");
         EXPECT_EQ(Bar()->value(), 0);
     }
-    void Fill(const std::string& source, const std::string& target, const char* from, const char* to) {
+    void Fill(const std::string& source, const std::string& target, const char* from,
+              const char* to) {
         Edit("Edit1")->setText(QString::fromStdString(source));
         Edit("Edit2")->setText(QString::fromStdString(target));
         Edit("Edit3")->setText(from);
@@ -111,7 +113,8 @@ TEST_F(ConverterWindowTest, PitchItConvertsWithProgressOnBarAndButton) {
     ASSERT_GE(seen.size(), 5u);
     EXPECT_EQ(seen.front(), std::make_pair(0, QString("0%")));
     bool midway = false;
-    for (const auto& [value, caption] : seen) midway |= value > 40 && value < 60 && caption == QString("%1%").arg(value);
+    for (const auto& [value, caption] : seen)
+        midway |= value > 40 && value < 60 && caption == QString("%1%").arg(value);
     EXPECT_TRUE(midway);
     const Bytes output = ReadBytes(target);
     EXPECT_EQ(output.size(), 44u + 128000u);
@@ -138,7 +141,8 @@ TEST_P(PitchItErrors, GoToTheErrorBoxAndLeaveTheWindowUsable) {
     const std::string source = folder / "in.wav";
     if (c.sourceExists)
         WriteBytes(source, c.sourceIsWave ? CanonicalWave(TestFrames(100))
-                                          : Riff({Chunk("fmt ", FormatBody(1, 1, 16)), Chunk("data", Bytes(8))}));
+                                          : Riff({Chunk("fmt ", FormatBody(1, 1, 16)),
+                                                  Chunk("data", Bytes(8))}));
     Fill(source, folder / "out.wav", c.sourceTempo, c.targetTempo);
     CapturedErrors errors;
     converter.show();
@@ -157,17 +161,21 @@ TEST_P(PitchItErrors, GoToTheErrorBoxAndLeaveTheWindowUsable) {
     converter.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PitchItErrors, testing::Values(
-    Failing{"NotANumber", "abc", "120", true, true, "'abc' ist kein gültiger Gleitkommawert."},
-    Failing{"FullStopWithCommaSeparator", "120.5", "120", true, true, "'120.5' ist kein gültiger Gleitkommawert."},
-    Failing{"EmptyTargetTempo", "120", "", true, true, "'' ist kein gültiger Gleitkommawert."},
-    Failing{"TooLarge", "1E400", "120", true, true, "Gleitkommaüberlauf."},
-    Failing{"ZeroSourceTempo", "0", "120", true, true, "Gleitkommadivision durch Null."},
-    Failing{"BothZero", "0", "0", true, true, "Ungültige Gleitkommaoperation."},
-    Failing{"ZeroTargetTempo", "120", "0", true, true, "Gleitkommadivision durch Null."},
-    Failing{"MissingSource", "120", "100", false, true, "Datei nicht gefunden."},
-    Failing{"Mono", "120", "100", true, false,
-            "Nicht unterstütztes WAV-Format (PCM, 1 Kanal, 16 Bit); unterstützt wird PCM mit 2 Kanälen zu 16 Bit."}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, PitchItErrors,
+    testing::Values(
+        Failing{"NotANumber", "abc", "120", true, true, "'abc' ist kein gültiger Gleitkommawert."},
+        Failing{"FullStopWithCommaSeparator", "120.5", "120", true, true,
+                "'120.5' ist kein gültiger Gleitkommawert."},
+        Failing{"EmptyTargetTempo", "120", "", true, true, "'' ist kein gültiger Gleitkommawert."},
+        Failing{"TooLarge", "1E400", "120", true, true, "Gleitkommaüberlauf."},
+        Failing{"ZeroSourceTempo", "0", "120", true, true, "Gleitkommadivision durch Null."},
+        Failing{"BothZero", "0", "0", true, true, "Ungültige Gleitkommaoperation."},
+        Failing{"ZeroTargetTempo", "120", "0", true, true, "Gleitkommadivision durch Null."},
+        Failing{"MissingSource", "120", "100", false, true, "Datei nicht gefunden."},
+        Failing{"Mono", "120", "100", true, false,
+                "Nicht unterstütztes WAV-Format (PCM, 1 Kanal, 16 Bit); unterstützt wird PCM mit 2 "
+                "Kanälen zu 16 Bit."}),
     [](const testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
 
 TEST_F(ConverterWindowTest, BlanksAroundTempiAreAccepted) {

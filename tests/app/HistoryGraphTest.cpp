@@ -1,9 +1,8 @@
-#include "app/HistoryGraph.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include "app/HistoryGraph.h"
 #include "meter/TapMeter.h"
 #include "platform/qt/Canvas.h"
 #include "platform/qt/WindowsLook.h"

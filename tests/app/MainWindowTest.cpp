@@ -17,7 +17,8 @@ bool IsBlank(const QImage& image) {
 
 TEST_F(MainWindowTest, StartsEmptyWithTheFocusOnBeat) {
     EXPECT_EQ(form.windowTitle(), "Tempolot");
-    EXPECT_EQ(Status()->PanelText(0), QString::fromUtf8("Tempolot \xE2\x80\x93 Tap-Tempo und Tonrad"));
+    EXPECT_EQ(Status()->PanelText(0),
+              QString::fromUtf8("Tempolot \xE2\x80\x93 Tap-Tempo und Tonrad"));
     EXPECT_EQ(Status()->PanelText(1), "");
     EXPECT_EQ(Status()->PanelText(2), "");
     EXPECT_FALSE(Table()->isVisible());

@@ -1,14 +1,12 @@
-#include "converter/ConvertWaveTempo.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "converter/ConvertWaveTempo.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SndfileReader.h"
 #include "tests/support/TemporaryFolder.h"
@@ -32,7 +30,7 @@ std::vector<Frame> FramesOf(const Bytes& wave) {
 // Round half to even of numerator / 4, in integers.
 int16_t QuarterRounded(int64_t numerator) {
     int64_t whole = numerator >= 0 ? numerator / 4 : -((-numerator + 3) / 4);  // floor
-    const int64_t rest = numerator - whole * 4;                                 // 0 to 3
+    const int64_t rest = numerator - whole * 4;                                // 0 to 3
     if (rest > 2 || (rest == 2 && whole % 2 != 0)) ++whole;
     return static_cast<int16_t>(whole);
 }
@@ -132,7 +130,10 @@ TEST_F(ConvertTest, ReportsProgressPerSourceBlockThenFinishes) {
 }
 
 TEST_F(ConvertTest, OutputSizesOfRatiosThatDoNotAddUpExactly) {
-    const struct { double from, to; uint32_t bytes; } cases[] = {
+    const struct {
+        double from, to;
+        uint32_t bytes;
+    } cases[] = {
         {120, 40, 23996},  // cut(8,000 x 3) less a rounding error: 23,999, whole frames 23,996
         {100, 10, 80000},
         {120, 150, 6400},
@@ -145,8 +146,8 @@ TEST_F(ConvertTest, OutputSizesOfRatiosThatDoNotAddUpExactly) {
 }
 
 TEST_F(ConvertTest, KeepsTheSourcesFormatFields) {
-    Bytes source = Riff({Chunk("fmt ", FormatBody(1, 2, 16, 48000)),
-                         Chunk("data", FrameBytes(TestFrames(100)))});
+    Bytes source = Riff(
+        {Chunk("fmt ", FormatBody(1, 2, 16, 48000)), Chunk("data", FrameBytes(TestFrames(100)))});
     const Bytes output = Convert(source, 100, 100);
     EXPECT_EQ(U32At(output, 24), 48000u);
     EXPECT_EQ(U32At(output, 28), 192000u);
@@ -159,16 +160,15 @@ TEST_F(ConvertTest, OtherLayoutsConvertLikeTheirCanonicalTwin) {
     const Bytes twin = Convert(CanonicalWave(input), 120, 100);
     const Bytes odd = {1, 2, 3};
     const std::vector<std::pair<const char*, Bytes>> layouts = {
-        {"LIST before data",
-         Riff({Chunk("fmt ", FormatBody(1, 2, 16)), Chunk("LIST", Bytes(26, 'x')),
-               Chunk("data", data)})},
+        {"LIST before data", Riff({Chunk("fmt ", FormatBody(1, 2, 16)),
+                                   Chunk("LIST", Bytes(26, 'x')), Chunk("data", data)})},
         {"odd-sized chunk with its pad byte",
          Riff({Chunk("junk", odd), Chunk("fmt ", FormatBody(1, 2, 16)), Chunk("data", data)})},
         {"extensible PCM", Riff({Chunk("fmt ", ExtensibleFormatBody(1)), Chunk("data", data)})},
-        {"a chunk after the data",
-         Riff({Chunk("fmt ", FormatBody(1, 2, 16)), Chunk("data", data),
-               Chunk("LIST", Bytes(40, 0x7F))})},
-        {"long fmt chunk", [&] {
+        {"a chunk after the data", Riff({Chunk("fmt ", FormatBody(1, 2, 16)), Chunk("data", data),
+                                         Chunk("LIST", Bytes(40, 0x7F))})},
+        {"long fmt chunk",
+         [&] {
              Bytes fmt = FormatBody(1, 2, 16);
              fmt.insert(fmt.end(), {0, 0});
              return Riff({Chunk("fmt ", fmt), Chunk("data", data)});
@@ -199,12 +199,12 @@ TEST_F(ConvertTest, DataSizeBeyondTheFileCountsWhatIsThere) {
 
 TEST_F(ConvertTest, BytesAfterTheDataReadAsZero) {
     const auto input = TestFrames(1000);
-    const Bytes source = Riff({Chunk("fmt ", FormatBody(1, 2, 16)), Chunk("data", FrameBytes(input)),
-                               Chunk("LIST", Bytes(64, 0x55))});
+    const Bytes source = Riff({Chunk("fmt ", FormatBody(1, 2, 16)),
+                               Chunk("data", FrameBytes(input)), Chunk("LIST", Bytes(64, 0x55))});
     const auto output = FramesOf(Convert(source, 100, 50));
     ASSERT_EQ(output.size(), 2000u);
-    EXPECT_EQ(output[1999], (Frame{QuarterRounded(2 * input[999].left),
-                                   QuarterRounded(2 * input[999].right)}));
+    EXPECT_EQ(output[1999],
+              (Frame{QuarterRounded(2 * input[999].left), QuarterRounded(2 * input[999].right)}));
 }
 
 TEST_F(ConvertTest, SoxReadsTheOutputWithoutAWarning) {

@@ -1,15 +1,13 @@
 // Faults of the system beneath the converter: writes that fail part-way, sources that cannot be
 // read. The old target survives each, and no temporary is left.
-#include "converter/ConvertWaveTempo.h"
-
 #include <gtest/gtest.h>
-
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
+#include "converter/ConvertWaveTempo.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TemporaryFolder.h"
@@ -47,9 +45,8 @@ TEST(ConverterFaults, AWriteThatFailsPartWayKeepsTheOldTarget) {
     std::string message;
     for (rlim_t limit : {rlim_t{20000}, rlim_t{16384}, rlim_t{100}}) {
         FileSizeLimit tight(limit);
-        message = ErrorMessage([&] {
-            ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, 90, sink);
-        });
+        message = ErrorMessage(
+            [&] { ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, 90, sink); });
         EXPECT_EQ(message, "Zu wenig Speicherplatz") << limit;
     }
     EXPECT_EQ(ReadBytes(folder / "out.wav"), oldTarget);
@@ -85,12 +82,16 @@ struct InjectedFault {
 };
 InjectedFault readFault, writeFault;
 
+// Every read and write of the file layer, as (offset, bytes asked).
+std::vector<std::pair<off_t, size_t>> reads, writes;
+
 }  // namespace
 
 extern "C" ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
 extern "C" ssize_t __real_pwrite(int fd, const void* buffer, size_t count, off_t offset);
 
 extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+    reads.emplace_back(offset, count);
     if (readFault.error != 0 && offset >= readFault.from) {
         errno = readFault.error;
         return -1;
@@ -99,6 +100,7 @@ extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset
 }
 
 extern "C" ssize_t __wrap_pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    writes.emplace_back(offset, count);
     if (writeFault.error != 0 && offset >= writeFault.from) {
         errno = writeFault.error;
         return -1;
@@ -140,15 +142,51 @@ TEST_F(InjectedFaultTest, ReadErrorsAreReported) {
 }
 
 TEST_F(InjectedFaultTest, WriteErrorsAreReported) {
-    const struct { int error; off_t from; const char* message; } cases[] = {
-        {ENOSPC, 16384, "Zu wenig Speicherplatz"},
-        {ENOSPC, 0, "Zu wenig Speicherplatz"},
-        {EDQUOT, 32768, "Zu wenig Speicherplatz"},
-        {EIO, 16384, "E/A-Fehler 5"},
-        {EACCES, 0, "Dateizugriff verweigert"}};
+    const struct {
+        int error;
+        off_t from;
+        const char* message;
+    } cases[] = {{ENOSPC, 16384, "Zu wenig Speicherplatz"},
+                 {ENOSPC, 0, "Zu wenig Speicherplatz"},
+                 {EDQUOT, 32768, "Zu wenig Speicherplatz"},
+                 {EIO, 16384, "E/A-Fehler 5"},
+                 {EACCES, 0, "Dateizugriff verweigert"}};
     for (const auto& c : cases) {
         writeFault = {c.error, c.from};
         EXPECT_EQ(FailedConversion(), c.message) << c.error << " from " << c.from;
+    }
+}
+
+TEST(FileLayer, TouchesTheFilesOnlyInWholeBlocks) {
+    TemporaryFolder folder;
+    const Bytes source = CanonicalWave(TestFrames(100000));  // 400,044 bytes: 25 blocks
+    WriteBytes(folder / "in.wav", source);
+    // The reader holds one block: a pair of frames that straddles a boundary loads the later
+    // block, and each further pass over that pair (at ratios below 1) the earlier one and the
+    // later one again. One more read finds the end of the file.
+    const struct {
+        double from, to;
+        std::size_t mostReads;
+    } cases[] = {{100, 300, 25 + 24 + 1}, {100, 80, 25 + 3 * 24 + 1}};
+    for (const auto& [from, to, mostReads] : cases) {
+        reads.clear();
+        writes.clear();
+        RecordingSink sink;
+        ConvertWaveTempo(folder / "in.wav", folder / "out.wav", from, to, sink);
+        std::size_t blockReads = 0;
+        for (const auto& [offset, count] : reads) {
+            // A read cut short at the end of the file is followed by one for the rest.
+            EXPECT_EQ(offset % 16384 + count, 16384u);
+            blockReads += offset % 16384 == 0;
+        }
+        for (const auto& [offset, count] : writes) {
+            EXPECT_EQ(offset % 16384, 0);
+            EXPECT_EQ(count, 16384u);
+        }
+        EXPECT_GE(blockReads, 25u);
+        EXPECT_LE(blockReads, mostReads) << from << " -> " << to;
+        const std::size_t outputBlocks = (ReadBytes(folder / "out.wav").size() + 16383) / 16384;
+        EXPECT_EQ(writes.size(), outputBlocks);
     }
 }
 

@@ -1,13 +1,12 @@
 // Requests and sources the converter refuses: each with its message, none leaving a file behind
 // or touching the source.
-#include "converter/ConvertWaveTempo.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
-#include <unistd.h>
 
+#include "converter/ConvertWaveTempo.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TemporaryFolder.h"
@@ -53,9 +52,9 @@ TEST_F(RefusalTest, ZeroTempiGiveTheFloatingPointMessages) {
 }
 
 TEST_F(RefusalTest, RatiosThatAreNegativeOrNotFinite) {
-    const struct { double from, to; } cases[] = {{120, -100},       {-120, 100},
-                                                 {1e-300, 1e300},   {120, kInfinity},
-                                                 {120, std::nan("")}};
+    const struct {
+        double from, to;
+    } cases[] = {{120, -100}, {-120, 100}, {1e-300, 1e300}, {120, kInfinity}, {120, std::nan("")}};
     for (const auto& c : cases) {
         const std::string message = Refusal(wave, c.from, c.to);
         EXPECT_TRUE(message == kNotSupported || message == "Ungültige Gleitkommaoperation")
@@ -73,29 +72,33 @@ TEST_F(RefusalTest, TheSourceItselfAsTarget) {
     WriteBytes(sourcePath, wave);
     ASSERT_EQ(symlink(sourcePath.c_str(), (folder / "link.wav").c_str()), 0);
     RecordingSink sink;
-    EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo(sourcePath, folder / "link.wav", 120, 100, sink); }),
-              message);
+    EXPECT_EQ(
+        ErrorMessage([&] { ConvertWaveTempo(sourcePath, folder / "link.wav", 120, 100, sink); }),
+        message);
     EXPECT_EQ(ReadBytes(sourcePath), wave);
 }
 
 TEST_F(RefusalTest, OutputsAndSourcesOfTwoGibibytes) {
-    EXPECT_EQ(Refusal(wave, 1e8, 1),  // 400 bytes, a hundred million times as long
-              "Die Zieldatei würde 2 GiB groß oder größer; bitte ein größeres Tempoverhältnis wählen");
+    EXPECT_EQ(
+        Refusal(wave, 1e8, 1),  // 400 bytes, a hundred million times as long
+        "Die Zieldatei würde 2 GiB groß oder größer; bitte ein größeres Tempoverhältnis wählen");
     // A sparse file holds 2 GiB of data without taking the space.
     Bytes header = CanonicalWave({});
     Put32At(header, 40, 0x80000000u);
     WriteBytes(sourcePath, header);
     ASSERT_EQ(truncate(sourcePath.c_str(), 44 + 0x80000000LL), 0);
     RecordingSink sink;
-    EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo(sourcePath, targetPath, 100, 100, sink); }),
-              "Die Audiodaten der Quelldatei sind 2 GiB groß oder größer; das wird nicht unterstützt");
+    EXPECT_EQ(
+        ErrorMessage([&] { ConvertWaveTempo(sourcePath, targetPath, 100, 100, sink); }),
+        "Die Audiodaten der Quelldatei sind 2 GiB groß oder größer; das wird nicht unterstützt");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
 }
 
 TEST_F(RefusalTest, MissingFilesAndEmptyPaths) {
     RecordingSink sink;
-    EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo(folder / "none.wav", targetPath, 120, 100, sink); }),
-              "Datei nicht gefunden");
+    EXPECT_EQ(
+        ErrorMessage([&] { ConvertWaveTempo(folder / "none.wav", targetPath, 120, 100, sink); }),
+        "Datei nicht gefunden");
     EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo("", targetPath, 120, 100, sink); }),
               "Datei nicht gefunden");
     EXPECT_EQ(Refusal(wave, 120, 100, folder / "nowhere/out.wav"), "Datei nicht gefunden");
@@ -117,7 +120,8 @@ void PrintTo(const Malformed& m, std::ostream* out) { *out << m.name; }
 const Bytes kData = FrameBytes(TestFrames(16));
 const Bytes kFormat = FormatBody(1, 2, 16);
 const Bytes kCanonical = Riff({Chunk("fmt ", kFormat), Chunk("data", kData)});
-const Bytes kListFirst = Riff({Chunk("LIST", Bytes(8, 1)), Chunk("fmt ", kFormat), Chunk("data", kData)});
+const Bytes kListFirst =
+    Riff({Chunk("LIST", Bytes(8, 1)), Chunk("fmt ", kFormat), Chunk("data", kData)});
 
 Bytes WithSize(Bytes bytes, std::size_t at, uint32_t size) {
     Put32At(bytes, at, size);
@@ -148,36 +152,50 @@ TEST_P(MalformedSource, IsRefusedWithItsMessage) {
     EXPECT_EQ(Refusal(GetParam().bytes, 120, 100), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MalformedSource, testing::Values(
-    Malformed{"empty file", {}, kNotWave},
-    Malformed{"shorter than a header", Bytes{'R', 'I', 'F', 'F', 0, 0}, kNotWave},
-    Malformed{"no RIFF id", WithId(kCanonical, 0, "RIFX"), kNotWave},
-    Malformed{"no WAVE id", WithId(kCanonical, 8, "AVI "), kNotWave},
-    Malformed{"no fmt chunk", Riff({Chunk("LIST", Bytes(8, 1))}), "Die WAV-Datei hat keinen fmt-Chunk"},
-    Malformed{"no data chunk", Riff({Chunk("fmt ", kFormat), Chunk("LIST", Bytes(8, 1))}),
-              "Die WAV-Datei hat keinen data-Chunk"},
-    Malformed{"data before fmt", Riff({Chunk("data", kData), Chunk("fmt ", kFormat)}),
-              "In der WAV-Datei steht der data-Chunk vor dem fmt-Chunk"},
-    Malformed{"fmt too short", WithFormat(Bytes(kFormat.begin(), kFormat.begin() + 14)),
-              "Der fmt-Chunk der WAV-Datei ist zu kurz"},
-    Malformed{"chunk past the end", WithSize(kListFirst, 16, 1000), PastTheEnd("LIST")},
-    Malformed{"chunk size overflowing", WithSize(kListFirst, 16, 0xFFFFFFF8u), PastTheEnd("LIST")},
-    Malformed{"unprintable id past the end", WithId(WithSize(kListFirst, 16, 1000), 12, "\x01\xFFzz"),
-              PastTheEnd("??zz")},
-    Malformed{"zero channels", WithFormat(FormatBody(1, 0, 16)), Unsupported("PCM, 0 Kanäle, 16 Bit")},
-    Malformed{"zero bits", WithFormat(FormatBody(1, 2, 0)), Unsupported("PCM, 2 Kanäle, 0 Bit")},
-    Malformed{"8-bit stereo", WithFormat(FormatBody(1, 2, 8)), Unsupported("PCM, 2 Kanäle, 8 Bit")},
-    Malformed{"8-bit 4 channels", WithFormat(FormatBody(1, 4, 8)), Unsupported("PCM, 4 Kanäle, 8 Bit")},
-    Malformed{"24-bit stereo", WithFormat(FormatBody(1, 2, 24)), Unsupported("PCM, 2 Kanäle, 24 Bit")},
-    Malformed{"16-bit mono", WithFormat(FormatBody(1, 1, 16)), Unsupported("PCM, 1 Kanal, 16 Bit")},
-    Malformed{"32-bit mono", WithFormat(FormatBody(1, 1, 32)), Unsupported("PCM, 1 Kanal, 32 Bit")},
-    Malformed{"6 channels", WithFormat(FormatBody(1, 6, 16)), Unsupported("PCM, 6 Kanäle, 16 Bit")},
-    Malformed{"float", WithFormat(FormatBody(3, 2, 32)), Unsupported("IEEE-Gleitkomma, 2 Kanäle, 32 Bit")},
-    Malformed{"ADPCM", WithFormat(FormatBody(2, 2, 4)), Unsupported("Formatkennung 0x0002, 2 Kanäle, 4 Bit")},
-    Malformed{"extensible float", WithFormat(ExtensibleFormatBody(3)),
-              Unsupported("erweitertes Format, nicht PCM, 2 Kanäle, 16 Bit")},
-    Malformed{"extensible without its extension", WithFormat(FormatBody(0xFFFE, 2, 16)),
-              Unsupported("erweitertes Format, nicht PCM, 2 Kanäle, 16 Bit")}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedSource,
+    testing::Values(
+        Malformed{"empty file", {}, kNotWave},
+        Malformed{"shorter than a header", Bytes{'R', 'I', 'F', 'F', 0, 0}, kNotWave},
+        Malformed{"no RIFF id", WithId(kCanonical, 0, "RIFX"), kNotWave},
+        Malformed{"no WAVE id", WithId(kCanonical, 8, "AVI "), kNotWave},
+        Malformed{"no fmt chunk", Riff({Chunk("LIST", Bytes(8, 1))}),
+                  "Die WAV-Datei hat keinen fmt-Chunk"},
+        Malformed{"no data chunk", Riff({Chunk("fmt ", kFormat), Chunk("LIST", Bytes(8, 1))}),
+                  "Die WAV-Datei hat keinen data-Chunk"},
+        Malformed{"data before fmt", Riff({Chunk("data", kData), Chunk("fmt ", kFormat)}),
+                  "In der WAV-Datei steht der data-Chunk vor dem fmt-Chunk"},
+        Malformed{"fmt too short", WithFormat(Bytes(kFormat.begin(), kFormat.begin() + 14)),
+                  "Der fmt-Chunk der WAV-Datei ist zu kurz"},
+        Malformed{"chunk past the end", WithSize(kListFirst, 16, 1000), PastTheEnd("LIST")},
+        Malformed{"chunk size overflowing", WithSize(kListFirst, 16, 0xFFFFFFF8u),
+                  PastTheEnd("LIST")},
+        Malformed{"unprintable id past the end",
+                  WithId(WithSize(kListFirst, 16, 1000), 12, "\x01\xFFzz"), PastTheEnd("??zz")},
+        Malformed{"zero channels", WithFormat(FormatBody(1, 0, 16)),
+                  Unsupported("PCM, 0 Kanäle, 16 Bit")},
+        Malformed{"zero bits", WithFormat(FormatBody(1, 2, 0)),
+                  Unsupported("PCM, 2 Kanäle, 0 Bit")},
+        Malformed{"8-bit stereo", WithFormat(FormatBody(1, 2, 8)),
+                  Unsupported("PCM, 2 Kanäle, 8 Bit")},
+        Malformed{"8-bit 4 channels", WithFormat(FormatBody(1, 4, 8)),
+                  Unsupported("PCM, 4 Kanäle, 8 Bit")},
+        Malformed{"24-bit stereo", WithFormat(FormatBody(1, 2, 24)),
+                  Unsupported("PCM, 2 Kanäle, 24 Bit")},
+        Malformed{"16-bit mono", WithFormat(FormatBody(1, 1, 16)),
+                  Unsupported("PCM, 1 Kanal, 16 Bit")},
+        Malformed{"32-bit mono", WithFormat(FormatBody(1, 1, 32)),
+                  Unsupported("PCM, 1 Kanal, 32 Bit")},
+        Malformed{"6 channels", WithFormat(FormatBody(1, 6, 16)),
+                  Unsupported("PCM, 6 Kanäle, 16 Bit")},
+        Malformed{"float", WithFormat(FormatBody(3, 2, 32)),
+                  Unsupported("IEEE-Gleitkomma, 2 Kanäle, 32 Bit")},
+        Malformed{"ADPCM", WithFormat(FormatBody(2, 2, 4)),
+                  Unsupported("Formatkennung 0x0002, 2 Kanäle, 4 Bit")},
+        Malformed{"extensible float", WithFormat(ExtensibleFormatBody(3)),
+                  Unsupported("erweitertes Format, nicht PCM, 2 Kanäle, 16 Bit")},
+        Malformed{"extensible without its extension", WithFormat(FormatBody(0xFFFE, 2, 16)),
+                  Unsupported("erweitertes Format, nicht PCM, 2 Kanäle, 16 Bit")}),
     [](const testing::TestParamInfo<Malformed>& info) {
         std::string name = info.param.name;
         for (char& c : name)

@@ -23,9 +23,23 @@ int64_t FirstDifference(double q, int64_t steps) {
 }
 
 TEST(PositionStepper, FollowsTheExtendedChainForChosenRatios) {
-    const double ratios[] = {1.25, 0.8, 1.0, 2.0, 0.5, 40.0 / 120, 10.0 / 100, 150.0 / 120,
-                             128.571 / 120.003, 1 + 0x1p-33, 1 + 3 * 0x1p-34, 1 - 0x1p-33,
-                             1 + 1e-9, 0.999999, 3.0, 0.001, 7.0 / 3};
+    const double ratios[] = {1.25,
+                             0.8,
+                             1.0,
+                             2.0,
+                             0.5,
+                             40.0 / 120,
+                             10.0 / 100,
+                             150.0 / 120,
+                             128.571 / 120.003,
+                             1 + 0x1p-33,
+                             1 + 3 * 0x1p-34,
+                             1 - 0x1p-33,
+                             1 + 1e-9,
+                             0.999999,
+                             3.0,
+                             0.001,
+                             7.0 / 3};
     for (double ratio : ratios) {
         const double q = static_cast<double>(static_cast<Extended>(ratio) - 1);
         const int64_t steps = static_cast<int64_t>(std::min(3e6, 3e7 / ratio));

@@ -65,8 +65,9 @@ uint32_t U32(const Bytes& b, size_t at) {
 
 void CheckWellFormed(const Bytes& out) {
     Check(out.size() >= 44, "output shorter than its header");
-    Check(std::memcmp(out.data(), "RIFF", 4) == 0 && std::memcmp(out.data() + 8, "WAVEfmt ", 8) == 0,
-          "output ids");
+    Check(
+        std::memcmp(out.data(), "RIFF", 4) == 0 && std::memcmp(out.data() + 8, "WAVEfmt ", 8) == 0,
+        "output ids");
     Check(U32(out, 16) == 16 && (U32(out, 20) & 0xFFFF) == 1, "output fmt chunk");
     Check((U32(out, 20) >> 16) == 2 && (U32(out, 32) >> 16) == 16, "output not 16-bit stereo");
     Check(std::memcmp(out.data() + 36, "data", 4) == 0, "output data id");

@@ -1,10 +1,9 @@
-#include "meter/TapMeter.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <vector>
 
+#include "meter/TapMeter.h"
 #include "tests/support/DecimalSeparatorScope.h"
 
 namespace {
@@ -27,9 +26,7 @@ public:
         if (index == 2) beatTexts.push_back(text);
     }
     std::string CellText(int col, int row) override { return cells[col][row]; }
-    void SetCellText(int col, int row, const std::string& text) override {
-        cells[col][row] = text;
-    }
+    void SetCellText(int col, int row, const std::string& text) override { cells[col][row] = text; }
     void RepaintGraph() override { ++repaints; }
 };
 
@@ -41,7 +38,8 @@ protected:
     int32_t Measure(int32_t first, int32_t interval) {
         owner.now = first;
         for (int i = 0; i < 16; ++i) {
-            if (i > 0) owner.now = static_cast<int32_t>(static_cast<uint32_t>(owner.now) + interval);
+            if (i > 0)
+                owner.now = static_cast<int32_t>(static_cast<uint32_t>(owner.now) + interval);
             meter.Tap();
         }
         return owner.now;
@@ -99,8 +97,10 @@ TEST_F(TapMeterTest, ChoosesTheSpanByHowWellTheTwoAgree) {
 
 TEST_F(TapMeterTest, TempoTextsOfUnevenSpans) {
     Measure(10'000'000, 0);  // then overwritten below; 16 taps in one reading are dropped
-    const struct { int32_t span; const char* text; } cases[] = {{7'000, "128,571"},
-                                                                 {7'501, "119,984"}};
+    const struct {
+        int32_t span;
+        const char* text;
+    } cases[] = {{7'000, "128,571"}, {7'501, "119,984"}};
     int32_t at = 20'000'000;
     for (const auto& c : cases) {
         owner.now = at;

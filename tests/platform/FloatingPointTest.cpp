@@ -1,11 +1,10 @@
-#include "platform/FloatingPoint.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "platform/Exceptions.h"
+#include "platform/FloatingPoint.h"
 
 namespace {
 
@@ -46,9 +45,11 @@ TEST(Cut, TruncatesTowardZero) {
 }
 
 TEST(Round, RoundsHalfToEven) {
-    const struct { Extended value; int64_t rounded; } cases[] = {
-        {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-2.5L, -2}, {-3.5L, -4}, {2.5000000001L, 3},
-        {40.86L, 41}, {-0.4L, 0}};
+    const struct {
+        Extended value;
+        int64_t rounded;
+    } cases[] = {{0.5L, 0},   {1.5L, 2},          {2.5L, 2},    {-2.5L, -2},
+                 {-3.5L, -4}, {2.5000000001L, 3}, {40.86L, 41}, {-0.4L, 0}};
     for (const auto& c : cases) EXPECT_EQ(Round(c.value), c.rounded) << double(c.value);
     EXPECT_THROW(Round(1e19L), FloatInvalidOperation);
 }

@@ -1,10 +1,8 @@
-#include "platform/RecordFile.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "platform/Exceptions.h"
+#include "platform/RecordFile.h"
 #include "platform/ReplacementFile.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/TemporaryFolder.h"

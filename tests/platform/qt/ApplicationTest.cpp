@@ -1,10 +1,9 @@
-#include "platform/qt/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
 #include "platform/DecimalSeparator.h"
+#include "platform/qt/Application.h"
 #include "tests/support/DecimalSeparatorScope.h"
 #include "tests/support/QtHelpers.h"
 
@@ -19,7 +18,8 @@ TEST(Application, FollowsTheLocalesDecimalSeparator) {
         QLocale::setDefault(QLocale(language));
         QEvent change(QEvent::LocaleChange);
         QApplication::sendEvent(qApp, &change);
-        EXPECT_EQ(DecimalSeparator(), separator) << QLocale::languageToString(language).toStdString();
+        EXPECT_EQ(DecimalSeparator(), separator)
+            << QLocale::languageToString(language).toStdString();
     }
     QLocale::setDefault(previous);
 }

@@ -1,8 +1,8 @@
-#include "platform/qt/Canvas.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include "platform/qt/Canvas.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST_F(CanvasTest, TextSitsOnAnOpaqueBoxOfTheBrushColour) {
     int ink = 0;
     for (int y = 3; y < 3 + metrics.height(); ++y)
         for (int x = 2; x < right; ++x) ink += wide.pixelColor(x, y) != kBackground;
-    EXPECT_GT(ink, 20);  // the text itself is there
+    EXPECT_GT(ink, 20);                           // the text itself is there
     EXPECT_EQ(wide.pixelColor(2, 2), Qt::white);  // nothing above the box
 }
 

@@ -1,25 +1,26 @@
-#include "platform/qt/ErrorBox.h"
-
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "platform/Exceptions.h"
+#include "platform/qt/ErrorBox.h"
 #include "tests/support/QtHelpers.h"
 
 namespace {
 
 TEST(ErrorBoxText, ClosesMessagesWithAFullStop) {
-    const struct { const char* message; const char* shown; } cases[] = {
-        {"Datei nicht gefunden", "Datei nicht gefunden."},
-        {"Gleitkommaüberlauf", "Gleitkommaüberlauf."},  // ends in a multi-byte letter
-        {"", ""},
-        {"Schon zu Ende.", "Schon zu Ende."},
-        {"Klammer (zu)", "Klammer (zu)"},  // ')' comes before '.'
-        {"Strich -", "Strich -"},
-        {"Ziffer 5", "Ziffer 5."},
-        {"Schrägstrich /", "Schrägstrich /."}};
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {{"Datei nicht gefunden", "Datei nicht gefunden."},
+                 {"Gleitkommaüberlauf", "Gleitkommaüberlauf."},  // ends in a multi-byte letter
+                 {"", ""},
+                 {"Schon zu Ende.", "Schon zu Ende."},
+                 {"Klammer (zu)", "Klammer (zu)"},  // ')' comes before '.'
+                 {"Strich -", "Strich -"},
+                 {"Ziffer 5", "Ziffer 5."},
+                 {"Schrägstrich /", "Schrägstrich /."}};
     for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), QString::fromUtf8(c.shown));
 }
 

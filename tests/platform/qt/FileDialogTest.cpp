@@ -1,11 +1,10 @@
-#include "platform/qt/FileDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "platform/qt/FileDialog.h"
 #include "tests/support/QtHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -42,7 +41,8 @@ TEST(FileDialog, ShowsTheDescriptionsAndFiltersByThePatterns) {
     DialogAnswer answer;
     answer.Give("");
     EXPECT_FALSE(dialog.Execute(nullptr));
-    EXPECT_EQ(answer.shownFilters, (QStringList{"Wave-Audio-Dateien (*.wav)", "Alle Dateien (*:*)"}));
+    EXPECT_EQ(answer.shownFilters,
+              (QStringList{"Wave-Audio-Dateien (*.wav)", "Alle Dateien (*:*)"}));
     EXPECT_EQ(dialog.FileName(), "");
 }
 

@@ -1,9 +1,8 @@
-#include "platform/qt/Form.h"
-
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 
+#include "platform/qt/Form.h"
 #include "tests/support/QtHelpers.h"
 
 namespace {
