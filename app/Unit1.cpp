@@ -16,6 +16,7 @@ const char* const kCredit = "Tempolot \xE2\x80\x93 Tap-Tempo und Tonrad";
 TForm1::TForm1(QWidget* parent, Clock clock) : Form(parent), clock_(std::move(clock)) {
     setupUi(this);
     setFont(LayoutFont("MS Sans Serif", -11));
+    SetOuterPosition(94, 51);
     SetOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
     SetMinimumOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
     Panel1->setFocusPolicy(Qt::NoFocus);

@@ -25,6 +25,7 @@ TForm2::TForm2(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    SetOuterPosition(103, 258);
     SetFixedOuterSize(kOuterWidth, kOuterHeight);
     AdoptLayout();
     OnClick(Button1, [this] { Button1Click(); });

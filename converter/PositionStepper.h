@@ -14,10 +14,6 @@ public:
     double Next(double position) {
         if (InFastRange(position)) return position + fastStep_;
         Prepare(position);
-        return Exact(position);
-    }
-
-    double Exact(double position) const {
         return static_cast<double>((static_cast<Extended>(position) + q_) + 1);
     }
 

@@ -17,7 +17,6 @@ public:
     ~ReplacementFile();
 
     RecordFile& file() { return file_; }
-    const std::string& temporaryPath() const { return temporaryPath_; }
 
     // Gives the file the permissions of a newly created one, closes it and puts it in place.
     void Commit();

@@ -58,6 +58,7 @@ protected:
 TEST_F(ConverterWindowTest, LayoutAndCaptions) {
     EXPECT_EQ(converter.windowTitle(), "Tonrad");
     EXPECT_EQ(converter.size(), QSize(401, 209));
+    EXPECT_EQ(converter.pos(), QPoint(103, 258));
     EXPECT_EQ(converter.minimumSize(), converter.maximumSize());
     EXPECT_FALSE(converter.isVisible());
     EXPECT_EQ(Button("Button1")->text(), "Search...");

@@ -33,6 +33,7 @@ TEST_F(MainWindowTest, StartsEmptyWithTheFocusOnBeat) {
 }
 
 TEST_F(MainWindowTest, LayoutAtItsSizeAndAfterAResize) {
+    EXPECT_EQ(form.pos(), QPoint(94, 51));
     EXPECT_EQ(form.OuterWidth(), 400);
     EXPECT_EQ(form.OuterHeight(), 200);
     EXPECT_EQ(form.minimumSize(), QSize(392, 173));
