@@ -41,8 +41,7 @@ TForm1::TForm1(QWidget* parent, Clock clock) : Form(parent), clock_(std::move(cl
 }
 
 void TForm1::FormCreate() {
-    StatusBar1->SetPanelWidth(0, OuterWidth() - 200);
-    StatusBar1->SetPanelWidth(1, 150);
+    FormResize();  // the same panel widths
     StatusBar1->SetPanelText(0, QString::fromUtf8(kCredit));
     meter_.Initialize();
     for (int col = 0; col < 2; ++col)

@@ -1,6 +1,7 @@
 #include "app/Unit2.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "converter/ConvertWaveTempo.h"
 #include "platform/TextToFloat.h"
@@ -66,10 +67,8 @@ void TForm2::Button3Click() {
 }
 
 void TForm2::SetInputsEnabled(bool enabled) {
-    for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
-                             static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),
-                             static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                             static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4)})
+    for (QWidget* control : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Button1,
+                                                            Button2, Button3, Button4})
         control->setEnabled(enabled);
 }
 

@@ -10,10 +10,5 @@ public:
     explicit ConversionRefused(const std::string& message) : Exception(message) {}
     // The message with its one %s replaced by detail.
     ConversionRefused(const std::string& format, const std::string& detail)
-        : Exception(Fill(format, detail)) {}
-
-private:
-    static std::string Fill(std::string format, const std::string& detail) {
-        return format.replace(format.find("%s"), 2, detail);
-    }
+        : Exception(FillMessage(format, detail)) {}
 };

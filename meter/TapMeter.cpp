@@ -47,13 +47,11 @@ void TapMeter::Tap() {
     const int32_t sinceStart = Span(startTime_, now);
     // Sixteen taps within one clock reading cannot be measured; they are dropped.
     if (sinceStart == 0) return;
-    const int32_t sincePreviousEnd = Span(endTime_, now);
-    const bool hadEnded = hasEnded_;
+    const int32_t sincePreviousEnd = hasEnded_ ? Span(endTime_, now) : 0;
     previousEndTime_ = endTime_;
     endTime_ = now;
     hasEnded_ = true;
-    lastTempo_ =
-        hadEnded ? MeasuredTempo(sinceStart, sincePreviousEnd) : MeasuredTempo(sinceStart, 0);
+    lastTempo_ = MeasuredTempo(sinceStart, sincePreviousEnd);
     Record(lastTempo_);
     WidenDisplayRange();
     owner_.SetStatusText(1,

@@ -1,16 +1,17 @@
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/Messages.h"
 
-namespace {
-
-std::string Fill(std::string format, const char* placeholder, const std::string& value) {
-    const auto at = format.find(placeholder);
+std::string FillMessage(std::string format, const std::string& value) {
+    const auto at = std::min(format.find("%s"), format.find("%d"));
     if (at != std::string::npos) format.replace(at, 2, value);
     return format;
 }
+
+namespace {
 
 std::string InOutMessage(int code) {
     switch (code) {
@@ -23,9 +24,10 @@ std::string InOutMessage(int code) {
             return kFileAccessDenied;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // the file size limit: for the user, too little space too
             return kDiskFull;
         default:
-            return Fill(kInOutError, "%d", std::to_string(code));
+            return FillMessage(kInOutError, std::to_string(code));
     }
 }
 
@@ -35,7 +37,7 @@ FloatDivisionByZero::FloatDivisionByZero() : Exception(kFloatDivisionByZero) {}
 FloatInvalidOperation::FloatInvalidOperation() : Exception(kFloatInvalidOperation) {}
 FloatOverflow::FloatOverflow() : Exception(kFloatOverflow) {}
 InvalidNumber::InvalidNumber(const std::string& text)
-    : Exception(Fill(kInvalidFloat, "%s", text)) {}
+    : Exception(FillMessage(kInvalidFloat, text)) {}
 
 InOutError::InOutError(int code) : InOutError(code, InOutMessage(code)) {}
 InOutError InOutError::ShortWrite() { return InOutError(0, kDiskFull); }

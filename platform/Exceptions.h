@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+// format with its first "%s" or "%d" replaced by value.
+std::string FillMessage(std::string format, const std::string& value);
+
 // Base of every error the program reports to the user.
 class Exception : public std::runtime_error {
 public:

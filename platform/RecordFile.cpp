@@ -65,7 +65,6 @@ void RecordFile::Write(const void* buffer, std::size_t records) {
     do {
         put = ::pwrite(descriptor_, buffer, wanted, position_);
     } while (put < 0 && errno == EINTR);
-    if (put < 0 && errno == EFBIG) throw InOutError::ShortWrite();
     if (put < 0) RaiseLastError();
     if (static_cast<std::size_t>(put) != wanted) throw InOutError::ShortWrite();
     position_ += put;

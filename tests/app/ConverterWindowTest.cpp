@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "app/Unit2.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/FileDialogAnswer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WaveBytes.h"
 
@@ -189,31 +189,21 @@ TEST_F(ConverterWindowTest, BlanksAroundTempiAreAccepted) {
     EXPECT_EQ(ReadBytes(folder / "out.wav").size(), 44u + 3200u);  // ratio 1.25
 }
 
-// Answers the next file dialog with a typed name, or cancels it when name is empty.
-void AnswerDialog(const QString& name) {
-    WhenIdle([name] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        if (name.isEmpty()) return dialog->reject();
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
 TEST_F(ConverterWindowTest, SearchButtonsFillThePathsAndCancelKeepsThem) {
     converter.show();
+    DialogAnswer answer;  // the dialogs record into it while they run
     Edit("Edit1")->setText("vorher.wav");
-    AnswerDialog("");
+    answer.Give("");
     QTest::mouseClick(Button("Button1"), Qt::LeftButton);
     EXPECT_EQ(Edit("Edit1")->text(), "vorher.wav");
-    AnswerDialog(QString::fromStdString(folder / "song.wav"));
+    answer.Give(QString::fromStdString(folder / "song.wav"));
     QTest::mouseClick(Button("Button1"), Qt::LeftButton);
     EXPECT_EQ(Edit("Edit1")->text(), QString::fromStdString(folder / "song.wav"));
 
-    AnswerDialog(QString::fromStdString(folder / "schneller"));
+    answer.Give(QString::fromStdString(folder / "schneller"));
     QTest::mouseClick(Button("Button2"), Qt::LeftButton);
     EXPECT_EQ(Edit("Edit2")->text(), QString::fromStdString(folder / "schneller.wav"));
-    AnswerDialog("");
+    answer.Give("");
     QTest::mouseClick(Button("Button2"), Qt::LeftButton);
     EXPECT_EQ(Edit("Edit2")->text(), QString::fromStdString(folder / "schneller.wav"));
     converter.close();

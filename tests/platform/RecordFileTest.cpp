@@ -85,6 +85,7 @@ TEST(ReplacementFile, RefusesFoldersAndMissingFolders) {
 TEST(InOutError, NamesOtherCausesByNumber) {
     EXPECT_STREQ(InOutError(EIO).what(), "E/A-Fehler 5");
     EXPECT_STREQ(InOutError(ENOSPC).what(), "Zu wenig Speicherplatz");
+    EXPECT_STREQ(InOutError(EFBIG).what(), "Zu wenig Speicherplatz");
     EXPECT_STREQ(InOutError::ShortWrite().what(), "Zu wenig Speicherplatz");
     EXPECT_EQ(InOutError(EIO).code(), EIO);
 }
