@@ -18,7 +18,9 @@ const char* const kStartCaption = "Pitch it!";
 TForm2::TForm2(QWidget* parent)
     : Form(parent),
       OpenDialog1(FileDialog::Kind::kOpen,
-                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*:*)|*.*"),
+                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*:*)|*.*|"
+                  "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3)|"
+                  "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.opus;*.mp3"),
       SaveDialog1(FileDialog::Kind::kSave, "Wave-Audio-Dateien (*.wav)|*.wav|Alle Datein (*.*)|*.*",
                   "wav") {
     setupUi(this);

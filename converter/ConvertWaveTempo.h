@@ -1,7 +1,9 @@
-// Writes a copy of a 16-bit stereo PCM WAV file played faster or slower by
-// targetTempo / sourceTempo, resampled by linear interpolation at the same sample rate, so that
-// pitch follows tempo. The target is replaced only when the output is complete; the source is only
-// ever read. Failures raise the platform's error types (what() is the German message).
+// Writes a copy of an audio file played faster or slower by targetTempo / sourceTempo, resampled
+// by linear interpolation at the same sample rate, so that pitch follows tempo. 16-bit stereo PCM
+// WAV into a WAV target takes the exact byte-level path; every other file that libsndfile reads
+// takes the general path, in the format that the target's extension names. The target is
+// replaced only when the output is complete; the source is only ever read. Failures raise the
+// platform's error types (what() is the German message).
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
-// The converter's own German messages. Each ends in a letter, so the error box closes it with a
-// full stop. %s marks what was found in the file.
+// The converter's own German messages. Each ends in a letter or a parenthesis; after a letter the
+// error box closes it with a full stop. Each %s marks, in order, what was found or asked for;
+// libsndfile's own English text goes in parentheses.
 #pragma once
 
 namespace converter_messages {
@@ -14,13 +15,21 @@ inline constexpr const char* kFormatChunkTooShort = "Der fmt-Chunk der WAV-Datei
 inline constexpr const char* kChunkPastEnd =
     "Der Chunk \"%s\" der WAV-Datei reicht über das Dateiende hinaus";
 inline constexpr const char* kUnsupportedFormat =
-    "Nicht unterstütztes WAV-Format (%s); unterstützt wird PCM mit 2 Kanälen zu 16 Bit";
+    "Nicht unterstütztes WAV-Format: %s";
 inline constexpr const char* kRatioNotSupported =
     "Das Verhältnis von Ziel- zu Ausgangsgeschwindigkeit muss positiv und endlich sein";
 inline constexpr const char* kTargetIsSource = "Die Zieldatei darf nicht die Quelldatei sein";
-inline constexpr const char* kSourceTooLarge =
-    "Die Audiodaten der Quelldatei sind 2 GiB groß oder größer; das wird nicht unterstützt";
-inline constexpr const char* kTargetTooLarge =
-    "Die Zieldatei würde 2 GiB groß oder größer; bitte ein größeres Tempoverhältnis wählen";
+
+inline constexpr const char* kNotAudio = "Die Quelldatei ist keine lesbare Audiodatei (%s)";
+inline constexpr const char* kSourceNotRead = "Die Quelldatei ließ sich nicht weiterlesen (%s)";
+inline constexpr const char* kTargetNotMade =
+    "Die Zieldatei ließ sich im gewählten Format nicht anlegen (%s)";
+inline constexpr const char* kTargetNotWritten = "Die Zieldatei ließ sich nicht schreiben (%s)";
+inline constexpr const char* kRateNotHeld =
+    "Das Zielformat %s kann keine Abtastrate von %s Hz speichern (möglich: %s Hz)";
+inline constexpr const char* kChannelsNotHeld =
+    "Das Zielformat %s kann höchstens %s Kanäle speichern; die Quelldatei hat %s";
+inline constexpr const char* kAiffTooLarge =
+    "Die Zieldatei würde für AIFF 4 GiB groß oder größer; bitte WAV oder FLAC wählen";
 
 }  // namespace converter_messages

@@ -1,6 +1,7 @@
-// Receives a conversion's progress. The converter calls Report with a rough percentage about once
-// per 16 KiB of source read (values may pass 100 near the end), and Finished once the output is
-// complete and in place; never Finished after an error.
+// Receives a conversion's progress. The converter calls Report with a rough percentage: the exact
+// path about once per 16 KiB of source read (values may pass 100 near the end), the general path
+// at each new percent of the source consumed; and Finished once the output is complete and in
+// place; never Finished after an error.
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,9 @@ public:
     // Whether path names this very file (by identity, however it is spelled or linked).
     bool IsFile(const std::string& path) const;
 
+    // For a library that reads or writes through the descriptor itself; it stays this object's.
+    int descriptor() const { return descriptor_; }
+
     // Closes now, reporting what the system reports (a delayed write error, say).
     void Close();
 

@@ -142,7 +142,7 @@ TEST_P(PitchItErrors, GoToTheErrorBoxAndLeaveTheWindowUsable) {
     const std::string source = folder / "in.wav";
     if (c.sourceExists)
         WriteBytes(source, c.sourceIsWave ? CanonicalWave(TestFrames(100))
-                                          : Riff({Chunk("fmt ", FormatBody(1, 1, 16)),
+                                          : Riff({Chunk("fmt ", FormatBody(1, 0, 16)),
                                                   Chunk("data", Bytes(8))}));
     Fill(source, folder / "out.wav", c.sourceTempo, c.targetTempo);
     CapturedErrors errors;
@@ -174,9 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"BothZero", "0", "0", true, true, "Ungültige Gleitkommaoperation."},
         Failing{"ZeroTargetTempo", "120", "0", true, true, "Gleitkommadivision durch Null."},
         Failing{"MissingSource", "120", "100", false, true, "Datei nicht gefunden."},
-        Failing{"Mono", "120", "100", true, false,
-                "Nicht unterstütztes WAV-Format (PCM, 1 Kanal, 16 Bit); unterstützt wird PCM mit 2 "
-                "Kanälen zu 16 Bit."}),
+        Failing{"UnreadableWave", "120", "100", true, false,
+                "Nicht unterstütztes WAV-Format: PCM, 0 Kanäle, 16 Bit."}),
     [](const testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
 
 TEST_F(ConverterWindowTest, BlanksAroundTempiAreAccepted) {
@@ -206,6 +205,23 @@ TEST_F(ConverterWindowTest, SearchButtonsFillThePathsAndCancelKeepsThem) {
     answer.Give("");
     QTest::mouseClick(Button("Button2"), Qt::LeftButton);
     EXPECT_EQ(Edit("Edit2")->text(), QString::fromStdString(folder / "schneller.wav"));
+    converter.close();
+}
+
+TEST_F(ConverterWindowTest, DialogsOfferEveryAudioFileAndKeepATypedExtension) {
+    converter.show();
+    DialogAnswer open;
+    open.Give("");
+    QTest::mouseClick(Button("Button1"), Qt::LeftButton);
+    EXPECT_EQ(open.shownFilters,
+              (QStringList{"Wave-Audio-Dateien (*.wav)", "Alle Dateien (*:*)",
+                           "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3)"}));
+    for (const char* name : {"schneller.flac", "schneller.MP3", "schneller.aiff"}) {
+        DialogAnswer save;
+        save.Give(QString::fromStdString(folder / name));
+        QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+        EXPECT_EQ(Edit("Edit2")->text(), QString::fromStdString(folder / name));
+    }
     converter.close();
 }
 

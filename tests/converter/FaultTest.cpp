@@ -55,6 +55,28 @@ TEST(ConverterFaults, AWriteThatFailsPartWayKeepsTheOldTarget) {
     EXPECT_EQ(sink.finished, 0);
 }
 
+TEST(ConverterFaults, AnOutputBeyondTwoGibibytesRunsUntilTheSpaceEnds) {
+    // Too large for the exact path's 32-bit sizes, so the general path writes it, as far as the
+    // space goes.
+    TemporaryFolder folder;
+    const Bytes source = CanonicalWave(TestFrames(100));
+    const Bytes oldTarget(1000, 0xAB);
+    WriteBytes(folder / "in.wav", source);
+    WriteBytes(folder / "out.wav", oldTarget);
+    RecordingSink sink;
+    {
+        FileSizeLimit tight(1 << 20);
+        EXPECT_EQ(ErrorMessage([&] {
+                      ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 1e8, 1, sink);
+                  }),
+                  "Zu wenig Speicherplatz");
+    }
+    EXPECT_EQ(ReadBytes(folder / "out.wav"), oldTarget);
+    EXPECT_EQ(ReadBytes(folder / "in.wav"), source);
+    EXPECT_EQ(folder.Names().size(), 2u);
+    EXPECT_EQ(sink.finished, 0);
+}
+
 TEST(ConverterFaults, ATargetFolderThatCannotBeWrittenIsRefused) {
     TemporaryFolder folder;
     const Bytes source = CanonicalWave(TestFrames(100));

@@ -78,22 +78,6 @@ TEST_F(RefusalTest, TheSourceItselfAsTarget) {
     EXPECT_EQ(ReadBytes(sourcePath), wave);
 }
 
-TEST_F(RefusalTest, OutputsAndSourcesOfTwoGibibytes) {
-    EXPECT_EQ(
-        Refusal(wave, 1e8, 1),  // 400 bytes, a hundred million times as long
-        "Die Zieldatei würde 2 GiB groß oder größer; bitte ein größeres Tempoverhältnis wählen");
-    // A sparse file holds 2 GiB of data without taking the space.
-    Bytes header = CanonicalWave({});
-    Put32At(header, 40, 0x80000000u);
-    WriteBytes(sourcePath, header);
-    ASSERT_EQ(truncate(sourcePath.c_str(), 44 + 0x80000000LL), 0);
-    RecordingSink sink;
-    EXPECT_EQ(
-        ErrorMessage([&] { ConvertWaveTempo(sourcePath, targetPath, 100, 100, sink); }),
-        "Die Audiodaten der Quelldatei sind 2 GiB groß oder größer; das wird nicht unterstützt");
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
-}
-
 TEST_F(RefusalTest, MissingFilesAndEmptyPaths) {
     RecordingSink sink;
     EXPECT_EQ(
@@ -136,29 +120,33 @@ Bytes WithId(Bytes bytes, std::size_t at, const std::string& id) {
 Bytes WithFormat(const Bytes& fmt) { return Riff({Chunk("fmt ", fmt), Chunk("data", kData)}); }
 
 std::string Unsupported(const std::string& found) {
-    return "Nicht unterstütztes WAV-Format (" + found +
-           "); unterstützt wird PCM mit 2 Kanälen zu 16 Bit";
+    return "Nicht unterstütztes WAV-Format: " + found;
 }
 
 std::string PastTheEnd(const std::string& id) {
     return "Der Chunk \"" + id + "\" der WAV-Datei reicht über das Dateiende hinaus";
 }
 
-const char* const kNotWave = "Die Quelldatei ist keine WAV-Datei: die Kennung RIFF/WAVE fehlt";
+// What no path reads and is no RIFF/WAVE file at all: libsndfile's reason follows.
+const char* const kNotAudio = "Die Quelldatei ist keine lesbare Audiodatei (";
 
 class MalformedSource : public RefusalTest, public testing::WithParamInterface<Malformed> {};
 
 TEST_P(MalformedSource, IsRefusedWithItsMessage) {
-    EXPECT_EQ(Refusal(GetParam().bytes, 120, 100), GetParam().message);
+    const std::string message = Refusal(GetParam().bytes, 120, 100);
+    if (GetParam().message == kNotAudio)
+        EXPECT_EQ(message.rfind(kNotAudio, 0), 0u) << message;
+    else
+        EXPECT_EQ(message, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedSource,
     testing::Values(
-        Malformed{"empty file", {}, kNotWave},
-        Malformed{"shorter than a header", Bytes{'R', 'I', 'F', 'F', 0, 0}, kNotWave},
-        Malformed{"no RIFF id", WithId(kCanonical, 0, "RIFX"), kNotWave},
-        Malformed{"no WAVE id", WithId(kCanonical, 8, "AVI "), kNotWave},
+        Malformed{"empty file", {}, kNotAudio},
+        Malformed{"shorter than a header", Bytes{'R', 'I', 'F', 'F', 0, 0}, kNotAudio},
+        Malformed{"no RIFF id", WithId(kCanonical, 0, "RIFX"), kNotAudio},
+        Malformed{"no WAVE id", WithId(kCanonical, 8, "AVI "), kNotAudio},
         Malformed{"no fmt chunk", Riff({Chunk("LIST", Bytes(8, 1))}),
                   "Die WAV-Datei hat keinen fmt-Chunk"},
         Malformed{"no data chunk", Riff({Chunk("fmt ", kFormat), Chunk("LIST", Bytes(8, 1))}),
@@ -176,20 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
                   Unsupported("PCM, 0 Kanäle, 16 Bit")},
         Malformed{"zero bits", WithFormat(FormatBody(1, 2, 0)),
                   Unsupported("PCM, 2 Kanäle, 0 Bit")},
-        Malformed{"8-bit stereo", WithFormat(FormatBody(1, 2, 8)),
-                  Unsupported("PCM, 2 Kanäle, 8 Bit")},
-        Malformed{"8-bit 4 channels", WithFormat(FormatBody(1, 4, 8)),
-                  Unsupported("PCM, 4 Kanäle, 8 Bit")},
-        Malformed{"24-bit stereo", WithFormat(FormatBody(1, 2, 24)),
-                  Unsupported("PCM, 2 Kanäle, 24 Bit")},
-        Malformed{"16-bit mono", WithFormat(FormatBody(1, 1, 16)),
-                  Unsupported("PCM, 1 Kanal, 16 Bit")},
-        Malformed{"32-bit mono", WithFormat(FormatBody(1, 1, 32)),
-                  Unsupported("PCM, 1 Kanal, 32 Bit")},
-        Malformed{"6 channels", WithFormat(FormatBody(1, 6, 16)),
-                  Unsupported("PCM, 6 Kanäle, 16 Bit")},
-        Malformed{"float", WithFormat(FormatBody(3, 2, 32)),
-                  Unsupported("IEEE-Gleitkomma, 2 Kanäle, 32 Bit")},
         Malformed{"ADPCM", WithFormat(FormatBody(2, 2, 4)),
                   Unsupported("Formatkennung 0x0002, 2 Kanäle, 4 Bit")},
         Malformed{"extensible float", WithFormat(ExtensibleFormatBody(3)),

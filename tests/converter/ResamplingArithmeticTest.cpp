@@ -6,6 +6,7 @@
 #include <random>
 
 #include "converter/Interpolation.h"
+#include "converter/SampleMix.h"
 #include "converter/PositionStepper.h"
 
 namespace {
@@ -84,6 +85,40 @@ TEST(Interpolate, EqualsTheExtendedEvaluation) {
         for (int from : {-32768, -1, 0, 1, 32767})
             for (int to : {-32768, -32767, 0, 32766, 32767})
                 check(t, static_cast<int16_t>(from), static_cast<int16_t>(to));
+}
+
+TEST(RoundedIntegerMix, EqualsTheExtendedEvaluationForEveryWidth) {
+    std::mt19937_64 random(12);
+    std::uniform_real_distribution<double> anyT(0.0, 1.0);
+    for (int bits : {8, 16, 24, 32}) {
+        const int64_t highest = (int64_t{1} << (bits - 1)) - 1;
+        std::uniform_int_distribution<int64_t> sample(-highest - 1, highest);
+        const double margin = TieMargin(bits);
+        const auto check = [&](double t, int64_t a, int64_t b) {
+            const auto from = static_cast<int32_t>(a);
+            const auto to = static_cast<int32_t>(b);
+            ASSERT_EQ(RoundedIntegerMix(t, from, to, margin),
+                      std::lrint(ExtendedMix(t, from, to)))
+                << bits << " bits, t " << t << " from " << a << " to " << b;
+        };
+        for (int i = 0; i < 500'000; ++i) {
+            const int64_t a = sample(random);
+            const int64_t b = sample(random);
+            check(anyT(random), a, b);
+            // Near-ties: t a hair off one half between neighbours an odd step apart, and one
+            // half itself, which rounds to even.
+            const int64_t odd = a < highest ? a + 1 : a - 1;
+            check(0.5, a, odd);
+            check(std::nextafter(0.5, i % 2 ? 1.0 : 0.0), a, odd);
+            check(0.5 + (i % 64 - 32) * 0x1p-45, a, odd);
+            // Far apart: the tie lies at a large t x (b - a).
+            check(0.5 + (i % 16 - 8) * 0x1p-53, -highest - 1, highest - (i % 2));
+        }
+        for (double t : {0x1p-60, 1e-20, std::nextafter(1.0, 0.0), 0.25, 0.5, 0.75})
+            for (int64_t a : {-highest - 1, int64_t{-1}, int64_t{0}, int64_t{1}, highest})
+                for (int64_t b : {-highest - 1, -highest, int64_t{0}, highest - 1, highest})
+                    check(t, a, b);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// The exact path: a 16-bit stereo PCM WAV source written as a canonical WAV file, every byte
+// through the 16 KiB block caches, with the extended-precision interpolation kept to the last
+// bit. It takes what the chunk walk accepts and what fits 32-bit sizes; the general path takes
+// the rest. Opening the source and choosing the path are the caller's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "converter/BlockReader.h"
+#include "converter/ConversionRefused.h"
+#include "converter/ProgressSink.h"
+#include "converter/WaveLayout.h"
+
+struct ExactWavePlan {
+    WaveLayout layout;
+    int64_t outputBytes;  // output data, in whole frames
+};
+
+// What this path makes of a source: a plan, or none; and the chunk walk's refusal where it
+// refused the layout (a layout it accepts may still be too large for 32-bit sizes).
+struct ExactWaveCheck {
+    std::optional<ExactWavePlan> plan;
+    std::optional<ConversionRefused> layoutRefused;
+};
+
+// For the source that `in` reads, at speed ratio q + 1.
+ExactWaveCheck PlanExactWave(BlockReader& in, int64_t fileSize, double q);
+
+// Writes the target (replaced only when complete) and reports progress; Finished is the
+// caller's.
+void ConvertExactWave(BlockReader& in, const ExactWavePlan& plan, const std::string& targetPath,
+                      double q, ProgressSink& sink);

@@ -1,0 +1,165 @@
+#include "converter/GeneralConversion.h"
+
+#include <cmath>
+#include <vector>
+
+#include "converter/FrameWindow.h"
+#include "converter/PositionStepper.h"
+#include "converter/SampleMix.h"
+#include "platform/Exceptions.h"
+#include "platform/FloatingPoint.h"
+#include "platform/ReplacementFile.h"
+
+namespace {
+
+// The percentage of the source consumed, reported when it grows; the division is done once per
+// percent, not once per frame.
+class ShareReporter {
+public:
+    ShareReporter(int64_t sourceFrames, ProgressSink& sink)
+        : frames_(static_cast<Extended>(sourceFrames)), sink_(sink) {
+        sink_.Report(0);
+        nextAt_ = PositionOf(1);
+    }
+
+    void At(double position) {
+        if (position < nextAt_) return;
+        const int64_t percent = std::min<int64_t>(100, Cut(position / frames_ * 100));
+        if (percent > reported_) {
+            sink_.Report(percent);
+            reported_ = percent;
+        }
+        nextAt_ = percent >= 100 ? HUGE_VAL : PositionOf(percent + 1);
+    }
+
+private:
+    // Slightly before the exact position: a percent is never reported late because of rounding.
+    double PositionOf(int64_t percent) const {
+        return static_cast<double>(frames_ * percent / 100) * (1 - 0x1p-40);
+    }
+
+    const Extended frames_;
+    ProgressSink& sink_;
+    int64_t reported_ = 0;
+    double nextAt_;
+};
+
+// Integer samples in their own range, and what the target takes of them.
+struct Mapping {
+    int sourceBits;     // of integer sources
+    Extended scale;     // from source units to target units, a power of two
+    int targetBits;     // of integer targets
+    bool sameIntegers;  // integers to integers of the same width: the fast exact rounding
+};
+
+// libsndfile takes integers at full 32-bit scale.
+inline int32_t FullScale(int32_t sample, const Mapping& map) {
+    return static_cast<int32_t>(static_cast<uint32_t>(sample) << (32 - map.targetBits));
+}
+
+template <typename In, typename Out>
+Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
+    if constexpr (std::is_integral_v<In> && std::is_integral_v<Out>) {
+        if (map.sameIntegers) return FullScale(RoundedIntegerMix(t, a, b, tieMargin), map);
+    }
+    const Extended mixed = ExtendedMix(t, a, b) * map.scale;
+    if constexpr (std::is_integral_v<Out>)
+        return FullScale(ClippedInteger(mixed, map.targetBits), map);
+    else
+        return static_cast<Out>(mixed);
+}
+
+template <typename In, typename Out>
+void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q,
+              int64_t outputFrames, ProgressSink& sink) {
+    const SF_INFO& info = source.info();
+    const int channels = info.channels;
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    const bool uncompressed = subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 ||
+                              subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_PCM_S8 ||
+                              subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_FLOAT ||
+                              subtype == SF_FORMAT_DOUBLE;
+    FrameWindow<In> window(source, channels, info.frames, map.sourceBits,
+                           uncompressed && info.seekable);
+    ShareReporter share(info.frames, sink);
+    PositionStepper stepper(q);
+    const double tieMargin = TieMargin(map.sourceBits);
+
+    constexpr int64_t kPiece = 4096;  // frames written at once
+    std::vector<Out> out(static_cast<std::size_t>(kPiece * channels));
+    double position = 0;
+    for (int64_t k = 0; k < outputFrames;) {
+        const int64_t piece = std::min(kPiece, outputFrames - k);
+        Out* o = out.data();
+        for (int64_t i = 0; i < piece; ++i, ++k) {
+            if (k > 0) position = stepper.Next(position);
+            const int64_t n = static_cast<int64_t>(position);
+            const double t = position - static_cast<double>(n);
+            const In* from = window.Pair(n);
+            const In* to = from + channels;
+            for (int c = 0; c < channels; ++c)
+                *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
+            share.At(position);
+        }
+        target.Write(out.data(), piece);
+    }
+}
+
+template <typename In>
+void ResampleInto(SoundFile& source, SoundFile& target, const Mapping& map,
+                  const SampleType& written, double q, int64_t outputFrames, ProgressSink& sink) {
+    switch (written.kind) {
+        case SampleType::Kind::kInteger:
+            return Resample<In, int32_t>(source, target, map, q, outputFrames, sink);
+        case SampleType::Kind::kFloat:
+            return Resample<In, float>(source, target, map, q, outputFrames, sink);
+        case SampleType::Kind::kDouble:
+            return Resample<In, double>(source, target, map, q, outputFrames, sink);
+    }
+}
+
+// Integers count in their own range; floats are full scale at 1.
+Extended UnitOf(const SampleType& type) {
+    return type.kind == SampleType::Kind::kInteger ? std::ldexp(Extended{1}, type.bits - 1) : 1;
+}
+
+}  // namespace
+
+void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
+                        double q, ProgressSink& sink) {
+    const SF_INFO& info = source.info();
+    // The exact path's frame count: N / (q + 1), cut.
+    const int64_t outputFrames =
+        Cut(Divide(static_cast<Extended>(info.frames), static_cast<Extended>(q) + 1));
+    // An empty source fails as on the exact path, whose first report divides by zero.
+    if (info.frames == 0) throw FloatDivisionByZero();
+
+    const SourceSamples samples = SourceSamplesOf(info.format);
+    const TargetFormat format =
+        ChooseTargetFormat(container, samples, info.channels, info.samplerate, outputFrames);
+    const SampleType& in = samples.type;
+    const SampleType& written = format.samples;
+    const Mapping map{in.kind == SampleType::Kind::kInteger ? in.bits : 32,
+                      UnitOf(written) / UnitOf(in), written.bits,
+                      in.kind == SampleType::Kind::kInteger && in == written};
+
+    ReplacementFile replacement(targetPath);
+    SF_INFO targetInfo{};
+    targetInfo.samplerate = info.samplerate;
+    targetInfo.channels = info.channels;
+    targetInfo.format = format.sndfileFormat;
+    SoundFile target = SoundFile::OpenForWriting(replacement.file().descriptor(), targetInfo);
+    switch (in.kind) {
+        case SampleType::Kind::kInteger:
+            ResampleInto<int32_t>(source, target, map, written, q, outputFrames, sink);
+            break;
+        case SampleType::Kind::kFloat:
+            ResampleInto<float>(source, target, map, written, q, outputFrames, sink);
+            break;
+        case SampleType::Kind::kDouble:
+            ResampleInto<double>(source, target, map, written, q, outputFrames, sink);
+            break;
+    }
+    target.Close();
+    replacement.Commit();
+}

@@ -1,0 +1,17 @@
+// The general path: any source that libsndfile decodes, written by libsndfile in the target's
+// format, for any channel count, rate and length, with the exact path's positions, step and frame
+// count. Integer samples keep the exact path's arithmetic, so 16-bit stereo in any container
+// gives the exact path's frames. Memory stays constant; the target replaces its file only when
+// complete. Opening the source (read-only) and choosing the path are the caller's.
+#pragma once
+
+#include <string>
+
+#include "converter/ProgressSink.h"
+#include "converter/SoundFile.h"
+#include "converter/TargetFormat.h"
+
+// Reports the share of the source consumed, from 0, never falling, at each new percent;
+// Finished is the caller's.
+void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
+                        double q, ProgressSink& sink);

@@ -1,0 +1,36 @@
+// One sample of the general path's linear interpolation, (1 - t) x a + t x b evaluated in the
+// 80-bit extended format as the exact path evaluates it, and its conversion to the target's
+// sample type: integers rounded half to even and clipped to their range, never wrapped.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/FloatingPoint.h"
+
+inline Extended ExtendedMix(double t, Extended a, Extended b) {
+    return (1 - static_cast<Extended>(t)) * a + static_cast<Extended>(t) * b;
+}
+
+// value rounded half to even and clipped to the integers of `bits` bits; NaN gives 0.
+inline int32_t ClippedInteger(Extended value, int bits) {
+    const Extended highest = std::ldexp(Extended{1}, bits - 1) - 1;
+    if (!(value == value)) return 0;
+    return static_cast<int32_t>(std::lrint(std::clamp(value, -highest - 1, highest)));
+}
+
+// round(ExtendedMix(t, a, b)) for integers a, b of at most `bits` bits (tieMargin =
+// TieMargin(bits)), mostly in double arithmetic. b - a is exact in double (|b - a| < 2^33); u,
+// the double evaluation, lies within 2^(bits-52) of the exact v = a + t (b - a), and the extended
+// result within 2^(bits-62). So wherever u is farther than 2^(bits-48) from the middle between
+// two integers, all three round to the same integer; only near-ties take the extended path.
+inline double TieMargin(int bits) { return std::ldexp(1.0, bits - 48); }
+
+inline int32_t RoundedIntegerMix(double t, int32_t a, int32_t b, double tieMargin) {
+    const double u = a + t * (static_cast<double>(b) - a);
+    // Adding and taking away 1.5 x 2^52 rounds half to even (|u| < 2^51, default rounding).
+    const double rounded = (u + 0x1.8p52) - 0x1.8p52;
+    if (0.5 - std::fabs(u - rounded) > tieMargin) return static_cast<int32_t>(rounded);
+    return static_cast<int32_t>(std::lrint(ExtendedMix(t, a, b)));
+}

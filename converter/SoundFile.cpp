@@ -1,0 +1,85 @@
+#include "converter/SoundFile.h"
+
+#include <cerrno>
+
+#include "converter/ConversionRefused.h"
+#include "converter/ConverterMessages.h"
+
+using namespace converter_messages;
+
+namespace {
+
+// libsndfile's sentences end in a full stop; inside our parentheses they need none.
+std::string Text(SNDFILE* file) {
+    std::string text = sf_strerror(file);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    if (!file) why = Text(nullptr);
+    return SoundFile(file, info);
+}
+
+SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
+    SF_INFO asked = info;
+    SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &asked, SF_FALSE);
+    if (!file) throw ConversionRefused(kTargetNotMade, Text(nullptr));
+    return SoundFile(file, asked);
+}
+
+SoundFile::~SoundFile() {
+    if (file_) sf_close(file_);
+}
+
+int64_t SoundFile::Checked(sf_count_t got, int64_t frames) {
+    if (got < frames && sf_error(file_) != SF_ERR_NO_ERROR)
+        throw ConversionRefused(kSourceNotRead, Text(file_));
+    return got;
+}
+
+int64_t SoundFile::Read(int32_t* samples, int64_t frames) {
+    return Checked(sf_readf_int(file_, samples, frames), frames);
+}
+int64_t SoundFile::Read(float* samples, int64_t frames) {
+    return Checked(sf_readf_float(file_, samples, frames), frames);
+}
+int64_t SoundFile::Read(double* samples, int64_t frames) {
+    return Checked(sf_readf_double(file_, samples, frames), frames);
+}
+
+bool SoundFile::Seek(int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == frame; }
+
+// A failed write of the system keeps its errno, which names the cause best.
+void SoundFile::CheckWritten(sf_count_t put, int64_t frames) {
+    if (put == frames) return;
+    if (errno != 0) throw InOutError(errno);
+    throw ConversionRefused(kTargetNotWritten, Text(file_));
+}
+
+void SoundFile::Write(const int32_t* samples, int64_t frames) {
+    errno = 0;
+    CheckWritten(sf_writef_int(file_, samples, frames), frames);
+}
+void SoundFile::Write(const float* samples, int64_t frames) {
+    errno = 0;
+    CheckWritten(sf_writef_float(file_, samples, frames), frames);
+}
+void SoundFile::Write(const double* samples, int64_t frames) {
+    errno = 0;
+    CheckWritten(sf_writef_double(file_, samples, frames), frames);
+}
+
+void SoundFile::Close() {
+    SNDFILE* const file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (sf_close(file) == 0) return;
+    if (errno != 0) throw InOutError(errno);
+    throw ConversionRefused(kTargetNotWritten, Text(nullptr));
+}
