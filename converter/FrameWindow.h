@@ -1,7 +1,8 @@
 // The source frames that the general path interpolates between, streamed from a SoundFile in
 // pieces of constant size: Pair(n) gives frames n and n + 1 one after the other, for n that never
-// falls. Frames from `frames` on, and any that the file lacks, are silence. Integer samples are
-// held in their own range (shifted down from libsndfile's full 32-bit scale).
+// falls. Frames from `frames` on, and any that the file lacks, are silence; end() tells where the
+// file really ended once reading has found out, well ahead of the frames asked for. Integer
+// samples are held in their own range (shifted down from libsndfile's full 32-bit scale).
 #pragma once
 
 #include <algorithm>
@@ -21,12 +22,16 @@ public:
           frames_(frames),
           shift_(32 - integerBits),
           canSeek_(canSeek),
+          end_(frames),
           samples_(static_cast<std::size_t>(kCapacity) * channels) {}
 
     const Sample* Pair(int64_t n) {
         if (n < first_ || n + 2 > first_ + held_) MoveTo(n);
         return &samples_[static_cast<std::size_t>((n - first_) * channels_)];
     }
+
+    // The frame count the file declared, or the smaller one it turned out to hold.
+    int64_t end() const { return end_; }
 
 private:
     static constexpr int64_t kCapacity = 8192;  // frames
@@ -64,7 +69,10 @@ private:
     int64_t ReadFromFile(Sample* into, int64_t wanted) {
         wanted = std::min(wanted, frames_ - read_);
         const int64_t got = exhausted_ || wanted <= 0 ? 0 : file_.Read(into, wanted);
-        if (got < wanted) exhausted_ = true;
+        if (got < wanted) {
+            exhausted_ = true;
+            end_ = std::min(end_, read_ + got);
+        }
         read_ += got;
         return got;
     }
@@ -85,6 +93,7 @@ private:
     const int64_t frames_;
     const int shift_;
     const bool canSeek_;
+    int64_t end_;
     std::vector<Sample> samples_;
     int64_t first_ = 0;  // index of the frame held at the front
     int64_t held_ = 0;   // frames held from first_ on

@@ -12,6 +12,11 @@
 
 namespace {
 
+// The exact path's frame count for a source of `frames` frames: N / (q + 1), cut.
+int64_t OutputFrames(int64_t frames, double q) {
+    return Cut(Divide(static_cast<Extended>(frames), static_cast<Extended>(q) + 1));
+}
+
 // The percentage of the source consumed, reported when it grows; the division is done once per
 // percent, not once per frame.
 class ShareReporter {
@@ -57,6 +62,7 @@ inline int32_t FullScale(int32_t sample, const Mapping& map) {
     return static_cast<int32_t>(static_cast<uint32_t>(sample) << (32 - map.targetBits));
 }
 
+// tieMargin: TieMarginAt(t, map.sourceBits).
 template <typename In, typename Out>
 Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
     if constexpr (std::is_integral_v<In> && std::is_integral_v<Out>) {
@@ -83,25 +89,33 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
                            uncompressed && info.seekable);
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
-    const double tieMargin = TieMargin(map.sourceBits);
 
     constexpr int64_t kPiece = 4096;  // frames written at once
     std::vector<Out> out(static_cast<std::size_t>(kPiece * channels));
     double position = 0;
+    int64_t sourceEnd = info.frames;
     for (int64_t k = 0; k < outputFrames;) {
         const int64_t piece = std::min(kPiece, outputFrames - k);
         Out* o = out.data();
-        for (int64_t i = 0; i < piece; ++i, ++k) {
+        int64_t made = 0;
+        for (; made < piece && k < outputFrames; ++made, ++k) {
             if (k > 0) position = stepper.Next(position);
             const int64_t n = static_cast<int64_t>(position);
             const double t = position - static_cast<double>(n);
             const In* from = window.Pair(n);
             const In* to = from + channels;
+            const double tieMargin = TieMarginAt(t, map.sourceBits);
             for (int c = 0; c < channels; ++c)
                 *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
             share.At(position);
+            // A file that holds fewer frames than it declares (cut off, say) ends the output where
+            // its own frame count would have; the end is found long before it is reached.
+            if (window.end() != sourceEnd) {
+                sourceEnd = window.end();
+                outputFrames = std::min(outputFrames, OutputFrames(sourceEnd, q));
+            }
         }
-        target.Write(out.data(), piece);
+        target.Write(out.data(), made);
     }
 }
 
@@ -128,9 +142,7 @@ Extended UnitOf(const SampleType& type) {
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
                         double q, ProgressSink& sink) {
     const SF_INFO& info = source.info();
-    // The exact path's frame count: N / (q + 1), cut.
-    const int64_t outputFrames =
-        Cut(Divide(static_cast<Extended>(info.frames), static_cast<Extended>(q) + 1));
+    const int64_t outputFrames = OutputFrames(info.frames, q);
     // An empty source fails as on the exact path, whose first report divides by zero.
     if (info.frames == 0) throw FloatDivisionByZero();
 

@@ -27,6 +27,14 @@ inline int32_t ClippedInteger(Extended value, int bits) {
 // two integers, all three round to the same integer; only near-ties take the extended path.
 inline double TieMargin(int bits) { return std::ldexp(1.0, bits - 48); }
 
+// Where t is a multiple of 2^(bits-51), u is v itself (t (b - a) has at most 52 significant bits,
+// a + t (b - a) at most 50) and so is the extended result: no tie needs the extended path, and a
+// margin below zero says so. Ratios such as 1.25 make such t, and exact ties among them, common.
+inline double TieMarginAt(double t, int bits) {
+    const double scaled = std::ldexp(t, 51 - bits);
+    return scaled == static_cast<double>(static_cast<int64_t>(scaled)) ? -1 : TieMargin(bits);
+}
+
 inline int32_t RoundedIntegerMix(double t, int32_t a, int32_t b, double tieMargin) {
     const double u = a + t * (static_cast<double>(b) - a);
     // Adding and taking away 1.5 x 2^52 rounds half to even (|u| < 2^51, default rounding).

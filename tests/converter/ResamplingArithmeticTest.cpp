@@ -93,11 +93,10 @@ TEST(RoundedIntegerMix, EqualsTheExtendedEvaluationForEveryWidth) {
     for (int bits : {8, 16, 24, 32}) {
         const int64_t highest = (int64_t{1} << (bits - 1)) - 1;
         std::uniform_int_distribution<int64_t> sample(-highest - 1, highest);
-        const double margin = TieMargin(bits);
         const auto check = [&](double t, int64_t a, int64_t b) {
             const auto from = static_cast<int32_t>(a);
             const auto to = static_cast<int32_t>(b);
-            ASSERT_EQ(RoundedIntegerMix(t, from, to, margin),
+            ASSERT_EQ(RoundedIntegerMix(t, from, to, TieMarginAt(t, bits)),
                       std::lrint(ExtendedMix(t, from, to)))
                 << bits << " bits, t " << t << " from " << a << " to " << b;
         };
@@ -113,6 +112,9 @@ TEST(RoundedIntegerMix, EqualsTheExtendedEvaluationForEveryWidth) {
             check(0.5 + (i % 64 - 32) * 0x1p-45, a, odd);
             // Far apart: the tie lies at a large t x (b - a).
             check(0.5 + (i % 16 - 8) * 0x1p-53, -highest - 1, highest - (i % 2));
+            // Short fractions, whose ties are decided without the extended path.
+            check(std::ldexp(static_cast<double>(i % 4096), bits - 51 - (i % 3) * 4), a, b);
+            check(std::ldexp(static_cast<double>(i % 8 * 2 + 1), -4), a, odd);
         }
         for (double t : {0x1p-60, 1e-20, std::nextafter(1.0, 0.0), 0.25, 0.5, 0.75})
             for (int64_t a : {-highest - 1, int64_t{-1}, int64_t{0}, int64_t{1}, highest})

@@ -1,9 +1,10 @@
-// Fuzzes the converter end to end: the input's first four bytes choose the two tempi, the rest
-// is written as the source file, and the real ConvertWaveTempo runs on it into a target that
-// already exists. Every input must end in a well-formed output or in one of the program's own
-// errors; the source never changes, a failure leaves the old target as it was, and no temporary
-// file stays behind.
+// Fuzzes the converter end to end: the input's first four bytes choose the two tempi and the
+// target's format (WAV, FLAC or AIFF), the rest is written as the source file, and the real
+// ConvertWaveTempo runs on it into a target that already exists. Every input must end in a
+// well-formed output or in one of the program's own errors; the source never changes, a failure
+// leaves the old target as it was, and no temporary file stays behind.
 #include <dirent.h>
+#include <sndfile.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -63,7 +64,8 @@ uint32_t U32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
 }
 
-void CheckWellFormed(const Bytes& out) {
+// The exact path's output, and libsndfile's for 16-bit stereo PCM: the canonical header.
+void CheckCanonical(const Bytes& out) {
     Check(out.size() >= 44, "output shorter than its header");
     Check(
         std::memcmp(out.data(), "RIFF", 4) == 0 && std::memcmp(out.data() + 8, "WAVEfmt ", 8) == 0,
@@ -75,6 +77,33 @@ void CheckWellFormed(const Bytes& out) {
     Check(size % 4 == 0, "output data not whole frames");
     Check(U32(out, 4) == size + 36, "output RIFF size");
     Check(out.size() == 44 + static_cast<size_t>(size), "output length differs from its header");
+}
+
+bool IsSixteenBitStereoWave(const Bytes& out) {
+    return out.size() >= 36 && std::memcmp(out.data(), "RIFF", 4) == 0 &&
+           (U32(out, 20) & 0xFFFF) == 1 && (U32(out, 20) >> 16) == 2 && (U32(out, 32) >> 16) == 16;
+}
+
+// A FLAC stream whose STREAMINFO counts no samples (36 bits, from byte 21 on, after its rate,
+// channels and sample width).
+bool IsEmptyFlac(const Bytes& out) {
+    if (out.size() < 26 || std::memcmp(out.data(), "fLaC", 4) != 0) return false;
+    uint64_t fields = 0;
+    for (int i = 18; i < 26; ++i) fields = fields << 8 | out[i];
+    return (fields & ((uint64_t{1} << 36) - 1)) == 0;
+}
+
+// The exact path copies the source's format fields, however odd (a rate of -41,660 Hz, say), so
+// only libsndfile's own outputs must be readable by libsndfile.
+void CheckWellFormed(const std::string& path) {
+    const Bytes out = Read(path);
+    if (IsSixteenBitStereoWave(out)) return CheckCanonical(out);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file && IsEmptyFlac(out)) return;  // valid, but libsndfile reads no FLAC without samples
+    Check(file != nullptr, "output not readable");
+    Check(info.channels > 0 && info.frames >= 0, "output's layout");
+    sf_close(file);
 }
 
 // Tempi from two bytes each: mostly ordinary ones, now and then zero or negative.
@@ -99,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double sourceTempo = Tempo(data[0], data[1]);
     const double targetTempo = Tempo(data[2], data[3]);
     const std::string source = Folder() + "/in.wav";
-    const std::string target = Folder() + "/out.wav";
+    static const char* const kExtensions[] = {"wav", "wav", "flac", "aiff"};
+    const std::string target = Folder() + "/out." + kExtensions[data[3] >> 6];
     Write(source, data + 4, size - 4);
     const uint8_t oldTarget[] = "old target";
     Write(target, oldTarget, sizeof oldTarget);
@@ -117,13 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               (size == 4 || std::memcmp(sourceAfter.data(), data + 4, size - 4) == 0),
           "source changed");
     Check(EntriesInFolder() == 2, "a temporary file was left");
-    const Bytes out = Read(target);
     if (failed) {
+        const Bytes out = Read(target);
         Check(sink.finished == 0, "finished despite an error");
         Check(out == Bytes(oldTarget, oldTarget + sizeof oldTarget), "old target lost");
     } else {
         Check(sink.finished == 1, "not finished");
-        CheckWellFormed(out);
+        CheckWellFormed(target);
     }
+    std::remove(target.c_str());  // the next input may name another format
     return 0;
 }
