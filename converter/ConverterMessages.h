@@ -29,6 +29,8 @@ inline constexpr const char* kRateNotHeld =
     "Das Zielformat %s kann keine Abtastrate von %s Hz speichern (möglich: %s Hz)";
 inline constexpr const char* kChannelsNotHeld =
     "Das Zielformat %s kann höchstens %s Kanäle speichern; die Quelldatei hat %s";
+inline constexpr const char* kNoOutputFrames =
+    "Die Quelldatei ist für dieses Tempoverhältnis zu kurz: die Zieldatei bekäme keinen Frame";
 inline constexpr const char* kAiffTooLarge =
     "Die Zieldatei würde für AIFF 4 GiB groß oder größer; bitte WAV oder FLAC wählen";
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "converter/ConversionRefused.h"
+#include "converter/ConverterMessages.h"
 #include "converter/FrameWindow.h"
 #include "converter/PositionStepper.h"
 #include "converter/SampleMix.h"
@@ -145,6 +147,8 @@ void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Contai
     const int64_t outputFrames = OutputFrames(info.frames, q);
     // An empty source fails as on the exact path, whose first report divides by zero.
     if (info.frames == 0) throw FloatDivisionByZero();
+    // Some encoders (FLAC's) write not even a header without a frame: no file at all, then.
+    if (outputFrames == 0) throw ConversionRefused(converter_messages::kNoOutputFrames);
 
     const SourceSamples samples = SourceSamplesOf(info.format);
     const TargetFormat format =

@@ -336,7 +336,7 @@ TEST_F(GeneralConversion, SourcesThatNoPathReads) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.flac"});
 }
 
-TEST_F(GeneralConversion, ZeroTempiAndEmptySourcesFailAsOnTheExactPath) {
+TEST_F(GeneralConversion, ZeroTempiEmptySourcesAndEmptyOutputsAreRefused) {
     const Sound empty{kWav | SF_FORMAT_PCM_24, 2, 44100, {}};
     const Sound some = Source(kWav | SF_FORMAT_PCM_24, 2, 44100, 100);
     const struct {
@@ -347,7 +347,10 @@ TEST_F(GeneralConversion, ZeroTempiAndEmptySourcesFailAsOnTheExactPath) {
                  {&some, 0, 0, "Ungültige Gleitkommaoperation"},
                  {&some, 120, 0, "Gleitkommadivision durch Null"},
                  {&empty, 120, 0, "Ungültige Gleitkommaoperation"},
-                 {&empty, 120, 100, "Gleitkommadivision durch Null"}};
+                 {&empty, 120, 100, "Gleitkommadivision durch Null"},
+                 {&some, 10, 1100,
+                  "Die Quelldatei ist für dieses Tempoverhältnis zu kurz: die Zieldatei bekäme "
+                  "keinen Frame"}};
     for (const auto& c : cases) {
         WriteSound(folder / "in.wav", *c.source);
         sink = RecordingSink();

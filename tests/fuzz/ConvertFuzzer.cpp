@@ -84,15 +84,6 @@ bool IsSixteenBitStereoWave(const Bytes& out) {
            (U32(out, 20) & 0xFFFF) == 1 && (U32(out, 20) >> 16) == 2 && (U32(out, 32) >> 16) == 16;
 }
 
-// A FLAC stream whose STREAMINFO counts no samples (36 bits, from byte 21 on, after its rate,
-// channels and sample width).
-bool IsEmptyFlac(const Bytes& out) {
-    if (out.size() < 26 || std::memcmp(out.data(), "fLaC", 4) != 0) return false;
-    uint64_t fields = 0;
-    for (int i = 18; i < 26; ++i) fields = fields << 8 | out[i];
-    return (fields & ((uint64_t{1} << 36) - 1)) == 0;
-}
-
 // The exact path copies the source's format fields, however odd (a rate of -41,660 Hz, say), so
 // only libsndfile's own outputs must be readable by libsndfile.
 void CheckWellFormed(const std::string& path) {
@@ -100,7 +91,6 @@ void CheckWellFormed(const std::string& path) {
     if (IsSixteenBitStereoWave(out)) return CheckCanonical(out);
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file && IsEmptyFlac(out)) return;  // valid, but libsndfile reads no FLAC without samples
     Check(file != nullptr, "output not readable");
     Check(info.channels > 0 && info.frames >= 0, "output's layout");
     sf_close(file);
