@@ -1,0 +1,26 @@
+// The command line of tempolot-convert as its user wrote it: options (English names, GNU style,
+// "--name=value" too) and operands, each value checked for its form. What they add up to is
+// ConversionSet's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Arguments {
+    std::optional<double> from;
+    std::optional<double> to;
+    std::optional<double> ratio;
+    std::optional<std::string> outputDir;
+    std::optional<std::string> format;  // extension without its dot
+    std::optional<std::string> list;
+    bool force = false;
+    std::optional<int> jobs;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> operands;
+};
+
+// Raises UsageError.
+Arguments ParseArguments(int argc, char** argv);

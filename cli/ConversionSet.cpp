@@ -1,0 +1,124 @@
+#include "cli/ConversionSet.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "cli/NumberArgument.h"
+#include "cli/UsageError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Song {
+    std::string path;
+    double tempo;  // VON, from its list line
+};
+
+// PFAD<TAB>VON per line; blank lines and comments skipped; relative paths from `base`.
+std::vector<Song> ReadList(std::istream& in, const std::string& name, const fs::path& base) {
+    std::vector<Song> songs;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+        const std::string where = name + ", Zeile " + std::to_string(number);
+        const auto tab = line.rfind('\t');
+        if (tab == std::string::npos || tab == 0)
+            throw UsageError(where + ": erwartet wird PFAD<TAB>VON");
+        const fs::path path = line.substr(0, tab);
+        songs.push_back({(path.is_absolute() ? path : base / path).string(),
+                         NumberArgument(line.substr(tab + 1), where)});
+    }
+    return songs;
+}
+
+std::vector<Song> ListedSongs(const std::string& list, std::istream& standardInput) {
+    if (list == "-") return ReadList(standardInput, "Standardeingabe", fs::path());
+    std::ifstream file(list);
+    if (!file) throw UsageError("--list: '" + list + "' lässt sich nicht lesen");
+    return ReadList(file, list, fs::path(list).parent_path());
+}
+
+std::string TargetIn(const std::string& folder, const std::string& source,
+                     const std::optional<std::string>& format) {
+    fs::path name = fs::path(source).filename();
+    if (format) name.replace_extension("." + *format);
+    return (fs::path(folder) / name).string();
+}
+
+// One spelling per file: the same file, however it is named, compares equal.
+std::string Identity(const std::string& path) {
+    std::error_code ignored;
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(path), ignored);
+    return canonical.empty() ? fs::absolute(path).lexically_normal().string() : canonical.string();
+}
+
+void CheckTargets(const std::vector<Conversion>& conversions) {
+    std::set<std::string> sources;
+    for (const Conversion& c : conversions) sources.insert(Identity(c.source));
+    std::set<std::string> targets;
+    for (const Conversion& c : conversions) {
+        const std::string target = Identity(c.target);
+        if (!targets.insert(target).second)
+            throw UsageError("die Zieldatei '" + c.target + "' ist mehrfach genannt");
+        if (sources.count(target))
+            throw UsageError("die Zieldatei '" + c.target + "' ist eine der Quelldateien");
+    }
+}
+
+// VON and NACH of the operand sources: --from and --to, or --ratio R as 1 and R.
+std::optional<std::pair<double, double>> OptionTempi(const Arguments& a) {
+    if (a.ratio) {
+        if (a.from || a.to) throw UsageError("--ratio ersetzt --from und --to");
+        return std::pair{1.0, *a.ratio};
+    }
+    if (a.from && a.to) return std::pair{*a.from, *a.to};
+    return std::nullopt;
+}
+
+ConversionSet OneFile(const Arguments& a) {
+    if (a.list) throw UsageError("--list braucht -o ORDNER");
+    if (a.format) throw UsageError("--format gilt nur mit -o ORDNER");
+    const auto& operands = a.operands;
+    const auto tempi = OptionTempi(a);
+    if (operands.empty()) throw UsageError("keine Quelldatei angegeben");
+    if (tempi) {
+        if (operands.size() != 2) throw UsageError("erwartet werden QUELLE und ZIEL");
+        return {{{operands[0], operands[1], tempi->first, tempi->second}}, std::nullopt};
+    }
+    if (a.from || a.to) throw UsageError("--from und --to gehören zusammen");
+    if (operands.size() != 4) throw UsageError("erwartet werden QUELLE ZIEL VON NACH");
+    return {{{operands[0], operands[1], NumberArgument(operands[2], "VON"),
+              NumberArgument(operands[3], "NACH")}},
+            std::nullopt};
+}
+
+ConversionSet IntoFolder(const Arguments& a, std::istream& standardInput) {
+    ConversionSet set{{}, a.outputDir};
+    const auto tempi = OptionTempi(a);
+    if (!a.operands.empty() && !tempi)
+        throw UsageError("für QUELLE... fehlen --from VON und --to NACH (oder --ratio R)");
+    for (const std::string& source : a.operands)
+        set.conversions.push_back(
+            {source, TargetIn(*a.outputDir, source, a.format), tempi->first, tempi->second});
+    if (a.list) {
+        if (!a.to) throw UsageError("--list braucht --to NACH");
+        if (a.ratio) throw UsageError("--list nimmt kein --ratio: die Liste nennt die Tempi");
+        for (const Song& song : ListedSongs(*a.list, standardInput))
+            set.conversions.push_back({song.path, TargetIn(*a.outputDir, song.path, a.format),
+                                       song.tempo, *a.to});
+    }
+    if (set.conversions.empty()) throw UsageError("keine Quelldatei angegeben");
+    return set;
+}
+
+}  // namespace
+
+ConversionSet PlanConversions(const Arguments& arguments, std::istream& standardInput) {
+    ConversionSet set =
+        arguments.outputDir ? IntoFolder(arguments, standardInput) : OneFile(arguments);
+    CheckTargets(set.conversions);
+    return set;
+}

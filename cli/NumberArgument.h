@@ -1,0 +1,8 @@
+// A number given on the command line or in a list: digits with "," or "." as the decimal
+// separator ("128,5", "128.5"), an optional sign and exponent. Anything else raises UsageError
+// naming the text and where it came from.
+#pragma once
+
+#include <string>
+
+double NumberArgument(const std::string& text, const std::string& what);

@@ -1,0 +1,240 @@
+// tempolot-convert as its users run it: the built program with arguments, lists, a pipe or a
+// terminal, and signals; what it prints, its exit status and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "converter/ConvertWaveTempo.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/SoundSamples.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+const std::string kProgram = TEMPOLOT_CONVERT;
+
+Sound Tone(int format, double seconds) {
+    Sound sound{format, 2, 44100, {}};
+    const auto frames = static_cast<int64_t>(seconds * 44100);
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            sound.samples.push_back(std::round(12000 * std::sin(0.05 * static_cast<double>(i + c))));
+    return sound;
+}
+
+// The converter's frame count: N / (q + 1) with q = to / from - 1 held as a double.
+int64_t OutputFrames(int64_t frames, double from, double to) {
+    const auto q = static_cast<double>(static_cast<long double>(to) / from - 1);
+    return static_cast<int64_t>(frames / (q + 1.0L));
+}
+
+class ConvertCommand : public testing::Test {
+protected:
+    ConvertCommand() {
+        WriteSound(folder / "a.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1));
+        WriteSound(folder / "b.flac", Tone(SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1));
+        WriteBytes(folder / "bad.wav", {'n', 'o', ' ', 's', 'o', 'u', 'n', 'd'});
+    }
+
+    ProgramRun Run(std::vector<std::string> args, const std::string& input = "") {
+        return RunProgram(kProgram, std::move(args), input, folder.path().string());
+    }
+
+    bool Exists(const std::string& name) const { return fs::exists(folder / name); }
+
+    TemporaryFolder folder;
+};
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // in standard error, or in standard output for --help and --version
+    std::vector<std::string> made;  // files that must exist afterwards
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
+
+class Arguments : public ConvertCommand, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(Arguments, GiveTheirStatusMessageAndFiles) {
+    const ArgumentCase& c = GetParam();
+    const auto before = folder.Names().size();
+    const ProgramRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE((run.err + run.out).find(c.message), std::string::npos) << run.err << run.out;
+    for (const std::string& name : c.made) EXPECT_TRUE(Exists(name)) << name;
+    if (c.status == 2) {
+        EXPECT_NE(run.err.find("Aufruf: tempolot-convert"), std::string::npos);
+        EXPECT_EQ(folder.Names().size(), before) << "a usage error converted something";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Arguments,
+    testing::Values(
+        ArgumentCase{"NoOperands", {}, 2, "tempolot-convert: keine Quelldatei angegeben", {}},
+        ArgumentCase{"OneFile", {"a.wav", "out.wav", "120", "130"}, 0, "", {"out.wav"}},
+        ArgumentCase{"DecimalCommaAndPoint", {"a.wav", "out.flac", "128,5", "130.25"}, 0, "",
+                     {"out.flac"}},
+        ArgumentCase{"NotANumber", {"a.wav", "out.wav", "120", "1x"}, 2, "NACH: '1x' ist keine Zahl",
+                     {}},
+        ArgumentCase{"NumberInAnOption", {"--to", "12;5", "-o", "set", "a.wav", "--from", "1"}, 2,
+                     "--to: '12;5' ist keine Zahl", {}},
+        ArgumentCase{"UnknownOption", {"--speed", "2", "a.wav", "out.wav"}, 2,
+                     "unbekannte Option '--speed'", {}},
+        ArgumentCase{"OptionWithoutItsValue", {"a.wav", "out.wav", "--ratio"}, 2,
+                     "Option '--ratio' braucht einen Wert", {}},
+        ArgumentCase{"RatioForOneFile", {"--ratio", "1,25", "a.wav", "r.aiff"}, 0, "", {"r.aiff"}},
+        ArgumentCase{"RatioWithFrom", {"--ratio", "2", "--from", "1", "a.wav", "o.wav"}, 2,
+                     "--ratio ersetzt --from und --to", {}},
+        ArgumentCase{"MissingTempi", {"a.wav", "o.wav", "120"}, 2,
+                     "erwartet werden QUELLE ZIEL VON NACH", {}},
+        ArgumentCase{"TargetIsTheSource", {"a.wav", "./a.wav", "100", "120"}, 2,
+                     "die Zieldatei './a.wav' ist eine der Quelldateien", {}},
+        ArgumentCase{"TargetIsASourceOfTheSet", {"--ratio", "2", "-o", ".", "a.wav"}, 2,
+                     "ist eine der Quelldateien", {}},
+        ArgumentCase{"SameTargetTwice", {"--ratio", "2", "-o", "set", "a.wav", "./a.wav"}, 2,
+                     "die Zieldatei 'set/a.wav' ist mehrfach genannt", {}},
+        ArgumentCase{"JobsNotACount", {"-j", "0", "--ratio", "2", "-o", "set", "a.wav"}, 2,
+                     "--jobs: '0' ist keine Anzahl von 1 bis 1024", {}},
+        ArgumentCase{"ListWithoutFolder", {"--to", "120", "--list", "l.txt"}, 2,
+                     "--list braucht -o ORDNER", {}},
+        ArgumentCase{"MissingSource", {"missing.wav", "out.wav", "100", "120"}, 1,
+                     "tempolot-convert: missing.wav: Datei nicht gefunden", {}},
+        ArgumentCase{"UnreadableSource", {"bad.wav", "out.wav", "100", "120"}, 1,
+                     "tempolot-convert: bad.wav: Die Quelldatei ist keine lesbare Audiodatei", {}},
+        ArgumentCase{"FormatAndNewFolders",
+                     {"-q", "--ratio", "2", "-o", "x/y/z", "--format", ".flac", "a.wav", "b.flac"},
+                     0, "2 von 2 Dateien umgewandelt", {"x/y/z/a.flac", "x/y/z/b.flac"}},
+        ArgumentCase{"ShortOptionsTogether", {"-fqj1", "--ratio=2", "-oset", "a.wav"}, 0, "",
+                     {"set/a.wav"}},
+        ArgumentCase{"Help", {"--help"}, 0, "Aufruf: tempolot-convert [OPTIONEN] QUELLE ZIEL", {}},
+        ArgumentCase{"Version", {"--version"}, 0, "tempolot-convert 1.0.0\n", {}}),
+    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertCommand, WritesWhatTheConverterWrites) {
+    for (const std::string extension : {".wav", ".flac"}) {
+        ASSERT_EQ(Run({"a.wav", "out" + extension, "120", "150"}).status, 0);
+        RecordingSink sink;
+        ConvertWaveTempo(folder / "a.wav", folder / ("twin" + extension), 120, 150, sink);
+        EXPECT_EQ(ReadBytes(folder / ("out" + extension)), ReadBytes(folder / ("twin" + extension)))
+            << extension;
+    }
+    ASSERT_EQ(Run({"-q", "--from", "100", "--to", "90", "-o", "set", "b.flac"}).status, 0);
+    RecordingSink sink;
+    ConvertWaveTempo(folder / "b.flac", folder / "twin.flac", 100, 90, sink);
+    EXPECT_EQ(ReadBytes(folder / "set/b.flac"), ReadBytes(folder / "twin.flac"));
+}
+
+TEST_F(ConvertCommand, ABadFileInTheMiddleStopsNoOther) {
+    const ProgramRun run =
+        Run({"-j", "1", "--from", "120", "--to", "125", "-o", "set", "a.wav", "bad.wav", "b.flac"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tempolot-convert: bad.wav: Die Quelldatei ist keine lesbare"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("2 von 3 Dateien umgewandelt, 1 fehlgeschlagen\n"), std::string::npos);
+    EXPECT_TRUE(Exists("set/a.wav"));
+    EXPECT_TRUE(Exists("set/b.flac"));
+    EXPECT_FALSE(Exists("set/bad.wav"));
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(ConvertCommand, ListsFromAFileAndFromStandardInput) {
+    fs::create_directory(folder / "songs");
+    fs::rename(folder / "a.wav", folder / "songs/a.wav");
+    fs::rename(folder / "b.flac", folder / "songs/b.flac");
+    // From a file: relative paths count from the list's folder, whatever the current one.
+    const std::string list = "# warm-up\n\na.wav\t120\r\nb.flac\t126,5\n";
+    WriteBytes(folder / "songs/set.txt", Bytes(list.begin(), list.end()));
+    ProgramRun run = Run({"--to", "128", "-o", "out", "--list", "songs/set.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 von 2 Dateien umgewandelt\n"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadSound(folder / "out/a.wav").frames(), OutputFrames(44100, 120, 128));
+    EXPECT_EQ(ReadSound(folder / "out/b.flac").frames(), OutputFrames(44100, 126.5, 128));
+    // From standard input: relative paths count from the current folder.
+    run = Run({"--to", "100", "-o", "in", "--format", "aiff", "--list", "-"},
+              "songs/a.wav\t100\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadSound(folder / "in/a.aiff").frames(), 44100);
+    // A line without its tempo is a usage error that names it.
+    run = Run({"--to", "100", "-o", "in2", "--list", "-"}, "songs/a.wav\t100\nsongs/b.flac\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Standardeingabe, Zeile 2: erwartet wird PFAD<TAB>VON"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(Exists("in2"));
+}
+
+TEST_F(ConvertCommand, AnExistingTargetIsReplacedOnlyWithForce) {
+    const Bytes old(100, 7);
+    WriteBytes(folder / "out.wav", old);
+    ProgramRun run = Run({"a.wav", "out.wav", "100", "120"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tempolot-convert: out.wav: Die Zieldatei gibt es schon"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(folder / "out.wav"), old);
+    run = Run({"--force", "a.wav", "out.wav", "100", "120"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadSound(folder / "out.wav").frames(), OutputFrames(44100, 100, 120));
+}
+
+TEST_F(ConvertCommand, DrawsItsBarOnATerminalAndOnlyLinesThroughAPipe) {
+    WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 20));
+    const ProgramRun terminal = RunProgramOnTerminal(
+        kProgram, {folder / "long.wav", folder / "t.flac", "100", "50"});
+    EXPECT_EQ(terminal.status, 0) << terminal.err;
+    EXPECT_NE(terminal.err.find("long.wav"), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find("\x1b[1A\x1b[2K"), std::string::npos) << "no redrawing in place";
+    EXPECT_NE(terminal.err.find("] "), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find(" %"), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find(" -> " + folder / "t.flac"), std::string::npos);
+
+    const ProgramRun piped = Run({"long.wav", "p.flac", "100", "50"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "long.wav -> p.flac\n");
+    const ProgramRun quiet = Run({"-q", "long.wav", "q.flac", "100", "50"});
+    EXPECT_EQ(quiet.err, "");
+    const ProgramRun quietTerminal = RunProgramOnTerminal(
+        kProgram, {"-q", folder / "long.wav", folder / "qt.flac", "100", "50"});
+    EXPECT_EQ(quietTerminal.err, "");
+}
+
+TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
+    // Ten minutes of FLAC to write: long enough to be stopped in the middle.
+    WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 300));
+    const Bytes old(100, 7);
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        WriteBytes(folder / "out.flac", old);
+        std::chrono::steady_clock::time_point sent{};
+        bool signalled = false;
+        const ProgramRun run = RunProgram(
+            kProgram, {"-f", "long.wav", "out.flac", "100", "50"}, "", folder.path().string(),
+            [&](pid_t pid) {
+                if (signalled) return;
+                for (const std::string& name : folder.Names())
+                    if (name.rfind(".out.flac.", 0) == 0) {  // the temporary is being written
+                        kill(pid, signal);
+                        sent = std::chrono::steady_clock::now();
+                        signalled = true;
+                    }
+            });
+        const auto took = std::chrono::steady_clock::now() - sent;
+        ASSERT_TRUE(signalled) << "finished before it could be stopped";
+        EXPECT_EQ(run.status, status) << run.err;
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_NE(run.err.find("tempolot-convert: abgebrochen"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes(folder / "out.flac"), old);
+        for (const std::string& name : folder.Names())
+            EXPECT_EQ(name.find(".out.flac."), std::string::npos) << "temporary left: " << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Runs a program for a test and collects what it printed: through pipes, or with a
+// pseudo-terminal as its standard input, output and error.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;  // with a terminal: everything it wrote there
+};
+
+namespace program_run {
+
+inline std::vector<char*> Argv(const std::string& program, std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+inline int Status(pid_t pid) {
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// Reads every descriptor until all are closed; `whileRunning` runs about every 20 ms.
+inline void Drain(std::vector<std::pair<int, std::string*>> sources,
+                  const std::function<void()>& whileRunning) {
+    while (!sources.empty()) {
+        std::vector<pollfd> polls;
+        for (const auto& [fd, text] : sources) polls.push_back({fd, POLLIN, 0});
+        poll(polls.data(), polls.size(), 20);
+        if (whileRunning) whileRunning();
+        for (std::size_t i = polls.size(); i-- > 0;) {
+            if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[4096];
+            const ssize_t got = read(polls[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sources[i].second->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                close(polls[i].fd);
+                sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+}
+
+}  // namespace program_run
+
+// Through pipes, in folder `cwd` (empty: this process's); `input` is its standard input.
+// `whileRunning(pid)` may signal it.
+inline ProgramRun RunProgram(const std::string& program, std::vector<std::string> args,
+                             const std::string& input = "", const std::string& cwd = "",
+                             const std::function<void(pid_t)>& whileRunning = nullptr) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+    const std::vector<char*> argv = program_run::Argv(program, args);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
+    close(in[1]);
+    ProgramRun run;
+    program_run::Drain({{out[0], &run.out}, {err[0], &run.err}},
+                       whileRunning ? std::function<void()>([&] { whileRunning(pid); }) : nullptr);
+    run.status = program_run::Status(pid);
+    return run;
+}
+
+// With a pseudo-terminal of 100 columns.
+inline ProgramRun RunProgramOnTerminal(const std::string& program, std::vector<std::string> args) {
+    const std::vector<char*> argv = program_run::Argv(program, args);
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ProgramRun run;
+    program_run::Drain({{terminal, &run.err}}, nullptr);
+    run.status = program_run::Status(pid);
+    return run;
+}
