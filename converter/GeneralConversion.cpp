@@ -6,6 +6,7 @@
 #include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
 #include "converter/FrameWindow.h"
+#include "converter/PieceWriter.h"
 #include "converter/PositionStepper.h"
 #include "converter/SampleMix.h"
 #include "platform/Exceptions.h"
@@ -29,6 +30,14 @@ public:
         nextAt_ = PositionOf(1);
     }
 
+    // The source's frame count, as the shares are taken of it.
+    int64_t frames() const { return static_cast<int64_t>(frames_); }
+    // A file that turned out shorter: the shares from here on are of what it holds.
+    void SetFrames(int64_t frames) {
+        frames_ = static_cast<Extended>(frames);
+        nextAt_ = PositionOf(reported_ + 1);
+    }
+
     void At(double position) {
         if (position < nextAt_) return;
         const int64_t percent = std::min<int64_t>(100, Cut(position / frames_ * 100));
@@ -45,7 +54,7 @@ private:
         return static_cast<double>(frames_ * percent / 100) * (1 - 0x1p-40);
     }
 
-    const Extended frames_;
+    Extended frames_;
     ProgressSink& sink_;
     int64_t reported_ = 0;
     double nextAt_;
@@ -77,6 +86,34 @@ Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
         return static_cast<Out>(mixed);
 }
 
+// The frames of one piece, from frame k on; `kChannels` is the channel count where it is known
+// when compiling (1 and 2: most files), else 0. Returns the frames made.
+template <typename In, typename Out, int kChannels>
+int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, double& position,
+                  PositionStepper& stepper, FrameWindow<In>& window, ShareReporter& share,
+                  const Mapping& map, int runtimeChannels, double q) {
+    const int channels = kChannels > 0 ? kChannels : runtimeChannels;
+    int64_t made = 0;
+    for (; made < piece && k < outputFrames; ++made, ++k) {
+        if (k > 0) position = stepper.Next(position);
+        const int64_t n = static_cast<int64_t>(position);
+        const double t = position - static_cast<double>(n);
+        const In* from = window.Pair(n);
+        const In* to = from + channels;
+        const double tieMargin = TieMarginAt(t, map.sourceBits);
+        for (int c = 0; c < channels; ++c)
+            *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
+        share.At(position);
+        // A file that holds fewer frames than it declares (cut off, say) ends the output where
+        // its own frame count would have; the end is found long before it is reached.
+        if (window.end() != share.frames()) {
+            share.SetFrames(window.end());
+            outputFrames = std::min(outputFrames, OutputFrames(window.end(), q));
+        }
+    }
+    return made;
+}
+
 template <typename In, typename Out>
 void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q,
               int64_t outputFrames, ProgressSink& sink) {
@@ -92,33 +129,21 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
 
-    constexpr int64_t kPiece = 4096;  // frames written at once
-    std::vector<Out> out(static_cast<std::size_t>(kPiece * channels));
+    constexpr int64_t kPiece = 16384;  // frames written at once
+    PieceWriter<Out> writer(target, channels, kPiece);
     double position = 0;
-    int64_t sourceEnd = info.frames;
     for (int64_t k = 0; k < outputFrames;) {
         const int64_t piece = std::min(kPiece, outputFrames - k);
-        Out* o = out.data();
-        int64_t made = 0;
-        for (; made < piece && k < outputFrames; ++made, ++k) {
-            if (k > 0) position = stepper.Next(position);
-            const int64_t n = static_cast<int64_t>(position);
-            const double t = position - static_cast<double>(n);
-            const In* from = window.Pair(n);
-            const In* to = from + channels;
-            const double tieMargin = TieMarginAt(t, map.sourceBits);
-            for (int c = 0; c < channels; ++c)
-                *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
-            share.At(position);
-            // A file that holds fewer frames than it declares (cut off, say) ends the output where
-            // its own frame count would have; the end is found long before it is reached.
-            if (window.end() != sourceEnd) {
-                sourceEnd = window.end();
-                outputFrames = std::min(outputFrames, OutputFrames(sourceEnd, q));
-            }
-        }
-        target.Write(out.data(), made);
+        Out* const out = writer.Next();
+        const auto make = channels == 2   ? MakePiece<In, Out, 2>
+                          : channels == 1 ? MakePiece<In, Out, 1>
+                                          : MakePiece<In, Out, 0>;
+        const int64_t made = make(out, k, piece, outputFrames, position, stepper, window, share,
+                                  map, channels, q);
+        writer.Submit(made);
+        k += made;
     }
+    writer.Finish();
 }
 
 template <typename In>

@@ -1,0 +1,104 @@
+// Writes pieces of frames to a SoundFile on a thread of its own, so that encoding overlaps the
+// resampling that fills the next piece (two processor cores, two stages). Three pieces of
+// constant size circulate, so memory stays constant. An error of a write is raised again by the
+// next Next() or by Finish(); destroying the writer without Finish() drops what still waits.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "converter/SoundFile.h"
+
+template <typename Sample>
+class PieceWriter {
+public:
+    PieceWriter(SoundFile& target, int channels, int64_t pieceFrames)
+        : target_(target), channels_(channels) {
+        for (int i = 0; i < kPieces; ++i) {
+            pieces_[i].resize(static_cast<std::size_t>(pieceFrames * channels));
+            free_.push_back(i);
+        }
+        thread_ = std::thread([this] { WriteWhatComes(); });
+    }
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+    ~PieceWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // A piece to fill, for the next Submit.
+    Sample* Next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty() || error_; });
+        RaiseError();
+        filling_ = free_.front();
+        free_.pop_front();
+        return pieces_[filling_].data();
+    }
+
+    // Hands over the first `frames` frames of the piece that Next gave.
+    void Submit(int64_t frames) {
+        {
+            std::lock_guard lock(mutex_);
+            full_.push_back({filling_, frames});
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until every piece is written.
+    void Finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return free_.size() == kPieces || error_; });
+        RaiseError();
+    }
+
+private:
+    static constexpr int kPieces = 3;
+
+    void RaiseError() {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+    void WriteWhatComes() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !full_.empty() || abandoned_; });
+            if (abandoned_) return;
+            const auto [piece, frames] = full_.front();
+            full_.pop_front();
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                target_.Write(pieces_[piece].data(), frames);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            free_.push_back(piece);
+            if (error) error_ = error;
+            changed_.notify_all();
+            if (error_) return;
+        }
+    }
+
+    SoundFile& target_;
+    const int channels_;
+    std::vector<Sample> pieces_[kPieces];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<int> free_;
+    std::deque<std::pair<int, int64_t>> full_;
+    int filling_ = -1;
+    bool abandoned_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
