@@ -59,7 +59,7 @@ Tracked TrackBeats(SoundFile& song, ProgressSink& sink) {
 // track has a beat at nearly every place, within a few hundredths of a period.
 double Confidence(const BeatGrid& grid) {
     const double onGrid = std::min(1.0, static_cast<double>(grid.beatsOnGrid) / grid.places);
-    return onGrid * std::max(0.0, 1 - grid.spread / 0.1);
+    return onGrid * std::max(0.0, 1 - grid.spread / 0.08);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ struct TempoEstimate {
     double confidence;  // 0 to 1: how well the beats keep to the grid, and how many do
 };
 
-// Estimates below this are refused as no steady tempo.
-inline constexpr double kLeastConfidence = 0.5;
+// Estimates below this are refused as no steady tempo: white noise comes to about 0.45 (onsets
+// anywhere within the windows around the grid), steady songs even under heavy noise above 0.7.
+inline constexpr double kLeastConfidence = 0.6;
 
 class TempoNotFound : public Exception {
 public:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
+#include "meter/TempoText.h"
 #include "platform/TextToFloat.h"
 #include "platform/qt/WindowsLook.h"
 
@@ -35,6 +37,7 @@ TForm2::TForm2(QWidget* parent)
     OnClick(Button2, [this] { Button2Click(); });
     OnClick(Button3, [this] { Button3Click(); });
     OnClick(Button4, [this] { Button4Click(); });
+    OnClick(Button5, [this] { Button5Click(); });
 }
 
 void TForm2::SetSourceTempoText(const std::string& text) {
@@ -51,34 +54,50 @@ void TForm2::Button2Click() {
 
 void TForm2::Button4Click() { close(); }
 
-void TForm2::Button3Click() {
+template <typename Work>
+void TForm2::WhileBusy(QPushButton* captioned, Work work) {
     SetInputsEnabled(false);
+    captioned_ = captioned;
     // Whatever happens, the window stays usable: an error leaves it as a finished run does,
     // and then reaches the error box.
     struct Restore {
         TForm2& form;
         ~Restore() {
             form.Finished();
+            form.captioned_ = nullptr;
             form.SetInputsEnabled(true);
         }
     } restore{*this};
-    const double sourceTempo = TextToFloat(Edit3->text().toStdString());
-    const double targetTempo = TextToFloat(Edit4->text().toStdString());
-    ConvertWaveTempo(Edit1->text().toStdString(), Edit2->text().toStdString(), sourceTempo,
-                     targetTempo, *this);
+    work();
+}
+
+void TForm2::Button3Click() {
+    WhileBusy(Button3, [this] {
+        const double sourceTempo = TextToFloat(Edit3->text().toStdString());
+        const double targetTempo = TextToFloat(Edit4->text().toStdString());
+        ConvertWaveTempo(Edit1->text().toStdString(), Edit2->text().toStdString(), sourceTempo,
+                         targetTempo, *this);
+    });
+}
+
+void TForm2::Button5Click() {
+    WhileBusy(nullptr, [this] {
+        const TempoEstimate estimate = DetectTempo(Edit1->text().toStdString(), *this);
+        Edit3->setText(QString::fromStdString(TempoText(estimate.bpm)));
+    });
 }
 
 void TForm2::SetInputsEnabled(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Button1,
-                                                            Button2, Button3, Button4})
+                                                            Button2, Button3, Button4, Button5})
         control->setEnabled(enabled);
 }
 
 void TForm2::Report(int64_t percent) {
     ProgressBar1->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
-    Button3->setText(QString::number(percent) + "%");
+    if (captioned_) captioned_->setText(QString::number(percent) + "%");
     ProgressBar1->repaint();
-    Button3->repaint();
+    if (captioned_) captioned_->repaint();
 }
 
 void TForm2::Finished() {

@@ -1,6 +1,7 @@
 // The converter window: source and target file, source and target tempo, and "Pitch it!", which
-// converts with its progress on the bar and on the button. Created hidden; the main window shows
-// it modally. Its fields keep their contents between showings.
+// converts with its progress on the bar and on the button. "Erkennen" proposes the source tempo
+// from the source file itself, with its progress on the bar. Created hidden; the main window
+// shows it modally. Its fields keep their contents between showings.
 #pragma once
 
 #include <string>
@@ -27,8 +28,14 @@ private:
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void Button5Click();
     void SetInputsEnabled(bool enabled);
+    // Runs `work` with every input disabled; whatever happens, the window is usable afterwards
+    // (an error then reaches the error box). `captioned` shows the percentage on its caption.
+    template <typename Work>
+    void WhileBusy(QPushButton* captioned, Work work);
 
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
+    QPushButton* captioned_ = nullptr;  // the button whose caption shows the progress, if any
 };

@@ -31,7 +31,10 @@ std::string Extension(const std::string& text) {
 const std::map<std::string, Option>& Options() {
     static const std::map<std::string, Option> options = {
         {"from", {0, true, [](Arguments& a, const std::string& v) {
-                      a.from = NumberArgument(v, "--from");
+                      if (v == "auto")
+                          a.fromAuto = true;
+                      else
+                          a.from = NumberArgument(v, "--from");
                   }}},
         {"to", {0, true, [](Arguments& a, const std::string& v) {
                     a.to = NumberArgument(v, "--to");
@@ -47,6 +50,7 @@ const std::map<std::string, Option>& Options() {
         {"quiet", {'q', false, [](Arguments& a, const std::string&) { a.quiet = true; }}},
         {"help", {'h', false, [](Arguments& a, const std::string&) { a.help = true; }}},
         {"version", {0, false, [](Arguments& a, const std::string&) { a.version = true; }}},
+        {"detect", {0, false, [](Arguments& a, const std::string&) { a.detect = true; }}},
     };
     return options;
 }

@@ -9,6 +9,7 @@
 
 struct Arguments {
     std::optional<double> from;
+    bool fromAuto = false;  // --from auto: each source's tempo detected
     std::optional<double> to;
     std::optional<double> ratio;
     std::optional<std::string> outputDir;
@@ -19,6 +20,7 @@ struct Arguments {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool detect = false;  // --detect: print each file's tempo instead of converting
     std::vector<std::string> operands;
 };
 

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
-
-#include "converter/ConvertWaveTempo.h"
-#include "platform/Exceptions.h"
 
 namespace {
 
 constexpr const char* kProgram = "tempolot-convert";
 
-// Thrown out of a progress report to end a conversion that is to stop.
+// Thrown out of a progress report to end a task that is to stop.
 struct Stopped {};
 
 class BarSink : public ProgressSink {
@@ -33,35 +29,34 @@ private:
     const std::atomic<int>& stop_;
 };
 
-// Whether the file was converted; an error is said for the file it is about.
-bool ConvertOne(const Conversion& c, bool force, ProgressDisplay& display,
-                const std::atomic<int>& stop) {
-    std::error_code ignored;
-    if (!force && std::filesystem::exists(c.target, ignored)) {
-        display.Say(std::string(kProgram) + ": " + c.target +
-                    ": Die Zieldatei gibt es schon; --force ersetzt sie");
-        return false;
-    }
-    ProgressDisplay::Bar* bar = display.Begin(c.source);
+// Whether the task succeeded; an error is said for the file it is about.
+bool RunOne(const std::string& file, std::size_t index, ProgressDisplay& display,
+            const std::atomic<int>& stop, const FileTask& task) {
+    ProgressDisplay::Bar* bar = display.Begin(file);
     BarSink sink(display, bar, stop);
+    std::string line;
     try {
-        ConvertWaveTempo(c.source, c.target, c.sourceTempo, c.targetTempo, sink);
+        line = task(index, sink);
+    } catch (const FileError& error) {
+        display.Finish(bar, "");
+        display.Say(std::string(kProgram) + ": " + error.file() + ": " + error.what());
+        return false;
     } catch (const std::exception& error) {  // the converter's German messages
         display.Finish(bar, "");
-        display.Say(std::string(kProgram) + ": " + c.source + ": " + error.what());
+        display.Say(std::string(kProgram) + ": " + file + ": " + error.what());
         return false;
     } catch (const Stopped&) {
         display.Finish(bar, "");
         return false;
     }
-    display.Finish(bar, c.source + " -> " + c.target);
+    display.Finish(bar, line);
     return true;
 }
 
 }  // namespace
 
-BatchResult RunConversions(const std::vector<Conversion>& conversions, int jobs, bool force,
-                           ProgressDisplay& display, const std::atomic<int>& stop) {
+BatchResult RunBatch(const std::vector<std::string>& files, int jobs, ProgressDisplay& display,
+                     const std::atomic<int>& stop, const FileTask& task) {
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t next = 0;
@@ -69,17 +64,17 @@ BatchResult RunConversions(const std::vector<Conversion>& conversions, int jobs,
     BatchResult result;
     auto worker = [&] {
         std::unique_lock lock(mutex);
-        while (next < conversions.size() && stop.load() == 0) {
-            const Conversion& c = conversions[next++];
+        while (next < files.size() && stop.load() == 0) {
+            const std::size_t index = next++;
             lock.unlock();
-            const bool converted = ConvertOne(c, force, display, stop);
+            const bool done = RunOne(files[index], index, display, stop, task);
             lock.lock();
-            ++(converted ? result.converted : result.failed);
+            ++(done ? result.done : result.failed);
         }
         --running;
         changed.notify_all();
     };
-    const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(conversions.size())));
+    const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(files.size())));
     std::vector<std::thread> workers;
     running = threads;
     for (int i = 0; i < threads; ++i) workers.emplace_back(worker);

@@ -13,11 +13,13 @@ namespace {
 
 struct Song {
     std::string path;
-    double tempo;  // VON, from its list line
+    std::optional<double> tempo;  // VON, from its list line; none: to be detected
 };
 
-// PFAD<TAB>VON per line; blank lines and comments skipped; relative paths from `base`.
-std::vector<Song> ReadList(std::istream& in, const std::string& name, const fs::path& base) {
+// PFAD<TAB>VON per line, or PFAD alone where `tempoOptional`; blank lines and comments skipped;
+// relative paths from `base`.
+std::vector<Song> ReadList(std::istream& in, const std::string& name, const fs::path& base,
+                           bool tempoOptional) {
     std::vector<Song> songs;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -25,20 +27,24 @@ std::vector<Song> ReadList(std::istream& in, const std::string& name, const fs::
         if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
         const std::string where = name + ", Zeile " + std::to_string(number);
         const auto tab = line.rfind('\t');
-        if (tab == std::string::npos || tab == 0)
+        if (tab == 0 || (tab == std::string::npos && !tempoOptional))
             throw UsageError(where + ": erwartet wird PFAD<TAB>VON");
         const fs::path path = line.substr(0, tab);
-        songs.push_back({(path.is_absolute() ? path : base / path).string(),
-                         NumberArgument(line.substr(tab + 1), where)});
+        const std::string full = (path.is_absolute() ? path : base / path).string();
+        if (tab == std::string::npos)
+            songs.push_back({full, std::nullopt});
+        else
+            songs.push_back({full, NumberArgument(line.substr(tab + 1), where)});
     }
     return songs;
 }
 
-std::vector<Song> ListedSongs(const std::string& list, std::istream& standardInput) {
-    if (list == "-") return ReadList(standardInput, "Standardeingabe", fs::path());
+std::vector<Song> ListedSongs(const std::string& list, std::istream& standardInput,
+                              bool tempoOptional) {
+    if (list == "-") return ReadList(standardInput, "Standardeingabe", fs::path(), tempoOptional);
     std::ifstream file(list);
     if (!file) throw UsageError("--list: '" + list + "' lässt sich nicht lesen");
-    return ReadList(file, list, fs::path(list).parent_path());
+    return ReadList(file, list, fs::path(list).parent_path(), tempoOptional);
 }
 
 std::string TargetIn(const std::string& folder, const std::string& source,
@@ -68,13 +74,19 @@ void CheckTargets(const std::vector<Conversion>& conversions) {
     }
 }
 
-// VON and NACH of the operand sources: --from and --to, or --ratio R as 1 and R.
-std::optional<std::pair<double, double>> OptionTempi(const Arguments& a) {
+struct Tempi {
+    std::optional<double> from;  // none: detected
+    double to;
+};
+
+// VON and NACH of the operand sources: --from (a number or auto) and --to, or --ratio R as 1
+// and R.
+std::optional<Tempi> OptionTempi(const Arguments& a) {
     if (a.ratio) {
-        if (a.from || a.to) throw UsageError("--ratio ersetzt --from und --to");
-        return std::pair{1.0, *a.ratio};
+        if (a.from || a.fromAuto || a.to) throw UsageError("--ratio ersetzt --from und --to");
+        return Tempi{1.0, *a.ratio};
     }
-    if (a.from && a.to) return std::pair{*a.from, *a.to};
+    if ((a.from || a.fromAuto) && a.to) return Tempi{a.from, *a.to};
     return std::nullopt;
 }
 
@@ -86,9 +98,9 @@ ConversionSet OneFile(const Arguments& a) {
     if (operands.empty()) throw UsageError("keine Quelldatei angegeben");
     if (tempi) {
         if (operands.size() != 2) throw UsageError("erwartet werden QUELLE und ZIEL");
-        return {{{operands[0], operands[1], tempi->first, tempi->second}}, std::nullopt};
+        return {{{operands[0], operands[1], tempi->from, tempi->to}}, std::nullopt};
     }
-    if (a.from || a.to) throw UsageError("--from und --to gehören zusammen");
+    if (a.from || a.fromAuto || a.to) throw UsageError("--from und --to gehören zusammen");
     if (operands.size() != 4) throw UsageError("erwartet werden QUELLE ZIEL VON NACH");
     return {{{operands[0], operands[1], NumberArgument(operands[2], "VON"),
               NumberArgument(operands[3], "NACH")}},
@@ -102,11 +114,11 @@ ConversionSet IntoFolder(const Arguments& a, std::istream& standardInput) {
         throw UsageError("für QUELLE... fehlen --from VON und --to NACH (oder --ratio R)");
     for (const std::string& source : a.operands)
         set.conversions.push_back(
-            {source, TargetIn(*a.outputDir, source, a.format), tempi->first, tempi->second});
+            {source, TargetIn(*a.outputDir, source, a.format), tempi->from, tempi->to});
     if (a.list) {
         if (!a.to) throw UsageError("--list braucht --to NACH");
         if (a.ratio) throw UsageError("--list nimmt kein --ratio: die Liste nennt die Tempi");
-        for (const Song& song : ListedSongs(*a.list, standardInput))
+        for (const Song& song : ListedSongs(*a.list, standardInput, a.fromAuto))
             set.conversions.push_back({song.path, TargetIn(*a.outputDir, song.path, a.format),
                                        song.tempo, *a.to});
     }

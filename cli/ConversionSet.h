@@ -15,7 +15,7 @@
 struct Conversion {
     std::string source;
     std::string target;
-    double sourceTempo;
+    std::optional<double> sourceTempo;  // none: to be detected from the source
     double targetTempo;
 };
 

@@ -1,7 +1,7 @@
-// tempolot-convert: the tempo converter on the command line, for one file or a whole set. A thin
-// shell over ConvertWaveTempo: it reads the command line, converts, shows progress and errors,
-// and ends with 0 (all converted), 1 (any failed), 2 (usage error) or 128 + the signal that
-// stopped it.
+// tempolot-convert: the tempo converter on the command line, for one file or a whole set, and
+// the tempo detection for scripts. A thin shell over ConvertWaveTempo and DetectTempo: it reads
+// the command line, runs them, shows progress and errors, and ends with 0 (all done), 1 (any
+// failed), 2 (usage error) or 128 + the signal that stopped it.
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "cli/Arguments.h"
@@ -16,13 +17,16 @@
 #include "cli/ConversionSet.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/UsageError.h"
+#include "analysis/DetectTempo.h"
+#include "converter/ConvertWaveTempo.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Aufruf: tempolot-convert [OPTIONEN] QUELLE ZIEL VON NACH\n"
     "       tempolot-convert [OPTIONEN] --from VON --to NACH -o ORDNER QUELLE...\n"
-    "       tempolot-convert [OPTIONEN] --to NACH -o ORDNER --list LISTE\n";
+    "       tempolot-convert [OPTIONEN] --to NACH -o ORDNER --list LISTE\n"
+    "       tempolot-convert [OPTIONEN] --detect DATEI...\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -31,7 +35,8 @@ constexpr const char* kHelp =
     "das Format der Zieldatei nennt ihre Endung (.wav, .aif/.aiff, .flac, .ogg,\n"
     ".opus, .mp3; sonst WAV). Zahlen nehmen ',' oder '.' als Dezimalzeichen.\n"
     "\n"
-    "  --from BPM            Ausgangstempo der Quelldateien\n"
+    "  --from BPM            Ausgangstempo der Quelldateien; 'auto' erkennt es aus jeder\n"
+    "                        Quelldatei (auch für Zeilen einer Liste ohne Tempo)\n"
     "  --to BPM              Zieltempo\n"
     "  --ratio R             statt --from und --to: Tempoverhältnis (wie VON 1, NACH R);\n"
     "                        auch QUELLE ZIEL --ratio R\n"
@@ -42,6 +47,9 @@ constexpr const char* kHelp =
     "      --list LISTE      je Zeile PFAD<TAB>VON; leere Zeilen und Zeilen mit # am\n"
     "                        Anfang zählen nicht; relative Pfade gelten ab dem Ordner\n"
     "                        der Liste; '-' liest die Liste von der Standardeingabe\n"
+    "      --detect          nichts umwandeln: je DATEI eine Zeile DATEI<TAB>TEMPO<TAB>\n"
+    "                        SICHERHEIT auf der Standardausgabe (TEMPO mit drei\n"
+    "                        Nachkommastellen und Punkt, SICHERHEIT von 0 bis 1)\n"
     "  -f, --force           bestehende Zieldateien ersetzen\n"
     "  -j, --jobs N          N Dateien zugleich umwandeln (Vorgabe: Zahl der Prozessoren)\n"
     "  -q, --quiet           keine Fortschrittsanzeige und keine Zeile je Datei\n"
@@ -69,11 +77,48 @@ int UsageFailure(const std::string& message) {
     return 2;
 }
 
-std::string Summary(const BatchResult& result, std::size_t files) {
-    std::string line = std::to_string(result.converted) + " von " + std::to_string(files) +
-                       " Dateien umgewandelt";
+std::string Summary(const BatchResult& result, std::size_t files, const char* done) {
+    std::string line = std::to_string(result.done) + " von " + std::to_string(files) +
+                       " Dateien " + done;
     if (result.failed > 0) line += ", " + std::to_string(result.failed) + " fehlgeschlagen";
     return line;
+}
+
+void CheckDetectOnly(const Arguments& a) {
+    if (a.from || a.fromAuto || a.to || a.ratio || a.outputDir || a.format || a.list || a.force)
+        throw UsageError("--detect nimmt nur DATEI... und -j, -q");
+    if (a.operands.empty()) throw UsageError("keine Datei angegeben");
+}
+
+// The tempo of each file, on standard output in the order given once all are done.
+BatchResult Detect(const std::vector<std::string>& files, int jobs, ProgressDisplay& display) {
+    std::vector<std::optional<TempoEstimate>> estimates(files.size());
+    const BatchResult result =
+        RunBatch(files, jobs, display, stopSignal, [&](std::size_t i, ProgressSink& sink) {
+            estimates[i] = DetectTempo(files[i], sink);
+            return std::string();
+        });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (estimates[i])
+            std::printf("%s\t%.3f\t%.2f\n", files[i].c_str(), estimates[i]->bpm,
+                        estimates[i]->confidence);
+    std::fflush(stdout);
+    return result;
+}
+
+BatchResult Convert(const std::vector<Conversion>& conversions, int jobs, bool force,
+                    ProgressDisplay& display) {
+    std::vector<std::string> sources;
+    for (const Conversion& c : conversions) sources.push_back(c.source);
+    return RunBatch(sources, jobs, display, stopSignal, [&](std::size_t i, ProgressSink& sink) {
+        const Conversion& c = conversions[i];
+        std::error_code ignored;
+        if (!force && std::filesystem::exists(c.target, ignored))
+            throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
+        const double from = c.sourceTempo ? *c.sourceTempo : DetectTempo(c.source, sink).bpm;
+        ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink);
+        return c.source + " -> " + c.target;
+    });
 }
 
 }  // namespace
@@ -91,7 +136,10 @@ int main(int argc, char** argv) {
             std::printf("tempolot-convert %s\n", TEMPOLOT_VERSION);
             return 0;
         }
-        set = PlanConversions(arguments, std::cin);
+        if (arguments.detect)
+            CheckDetectOnly(arguments);
+        else
+            set = PlanConversions(arguments, std::cin);
     } catch (const UsageError& error) {
         return UsageFailure(error.what());
     }
@@ -108,12 +156,15 @@ int main(int argc, char** argv) {
     ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, arguments.quiet);
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-    const BatchResult result =
-        RunConversions(set.conversions, jobs, arguments.force, display, stopSignal);
+    const std::size_t files =
+        arguments.detect ? arguments.operands.size() : set.conversions.size();
+    const BatchResult result = arguments.detect
+                                   ? Detect(arguments.operands, jobs, display)
+                                   : Convert(set.conversions, jobs, arguments.force, display);
     if (const int signal = stopSignal.load(); signal != 0) {
         display.Say("tempolot-convert: abgebrochen");
         return 128 + signal;
     }
-    if (set.conversions.size() > 1) display.Say(Summary(result, set.conversions.size()));
+    if (files > 1) display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));
     return result.failed > 0 ? 1 : 0;
 }

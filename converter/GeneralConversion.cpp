@@ -25,15 +25,16 @@ int64_t OutputFrames(int64_t frames, double q) {
 class ShareReporter {
 public:
     ShareReporter(int64_t sourceFrames, ProgressSink& sink)
-        : frames_(static_cast<Extended>(sourceFrames)), sink_(sink) {
+        : count_(sourceFrames), frames_(static_cast<Extended>(sourceFrames)), sink_(sink) {
         sink_.Report(0);
         nextAt_ = PositionOf(1);
     }
 
     // The source's frame count, as the shares are taken of it.
-    int64_t frames() const { return static_cast<int64_t>(frames_); }
+    int64_t frames() const { return count_; }
     // A file that turned out shorter: the shares from here on are of what it holds.
     void SetFrames(int64_t frames) {
+        count_ = frames;
         frames_ = static_cast<Extended>(frames);
         nextAt_ = PositionOf(reported_ + 1);
     }
@@ -54,6 +55,7 @@ private:
         return static_cast<double>(frames_ * percent / 100) * (1 - 0x1p-40);
     }
 
+    int64_t count_;
     Extended frames_;
     ProgressSink& sink_;
     int64_t reported_ = 0;
@@ -73,7 +75,7 @@ inline int32_t FullScale(int32_t sample, const Mapping& map) {
     return static_cast<int32_t>(static_cast<uint32_t>(sample) << (32 - map.targetBits));
 }
 
-// tieMargin: TieMarginAt(t, map.sourceBits).
+// tieMargin: TieMargins(map.sourceBits).At(t).
 template <typename In, typename Out>
 Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
     if constexpr (std::is_integral_v<In> && std::is_integral_v<Out>) {
@@ -93,6 +95,7 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
                   PositionStepper& stepper, FrameWindow<In>& window, ShareReporter& share,
                   const Mapping& map, int runtimeChannels, double q) {
     const int channels = kChannels > 0 ? kChannels : runtimeChannels;
+    const TieMargins margins(map.sourceBits);
     int64_t made = 0;
     for (; made < piece && k < outputFrames; ++made, ++k) {
         if (k > 0) position = stepper.Next(position);
@@ -100,7 +103,7 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
         const double t = position - static_cast<double>(n);
         const In* from = window.Pair(n);
         const In* to = from + channels;
-        const double tieMargin = TieMarginAt(t, map.sourceBits);
+        const double tieMargin = margins.At(t);
         for (int c = 0; c < channels; ++c)
             *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
         share.At(position);

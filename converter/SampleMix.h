@@ -30,10 +30,23 @@ inline double TieMargin(int bits) { return std::ldexp(1.0, bits - 48); }
 // Where t is a multiple of 2^(bits-51), u is v itself (t (b - a) has at most 52 significant bits,
 // a + t (b - a) at most 50) and so is the extended result: no tie needs the extended path, and a
 // margin below zero says so. Ratios such as 1.25 make such t, and exact ties among them, common.
-inline double TieMarginAt(double t, int bits) {
-    const double scaled = std::ldexp(t, 51 - bits);
-    return scaled == static_cast<double>(static_cast<int64_t>(scaled)) ? -1 : TieMargin(bits);
-}
+// Made once per conversion: the scalings are powers of two, exact.
+class TieMargins {
+public:
+    explicit TieMargins(int bits)
+        : shortScale_(std::ldexp(1.0, 51 - bits)), margin_(TieMargin(bits)) {}
+
+    double At(double t) const {
+        const double scaled = t * shortScale_;
+        return scaled == static_cast<double>(static_cast<int64_t>(scaled)) ? -1 : margin_;
+    }
+
+private:
+    double shortScale_;
+    double margin_;
+};
+
+inline double TieMarginAt(double t, int bits) { return TieMargins(bits).At(t); }
 
 inline int32_t RoundedIntegerMix(double t, int32_t a, int32_t b, double tieMargin) {
     const double u = a + t * (static_cast<double>(b) - a);

@@ -7,6 +7,7 @@
 #include "app/Unit2.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/FileDialogAnswer.h"
+#include "tests/support/SongMaker.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WaveBytes.h"
 
@@ -34,7 +35,8 @@ protected:
 
     std::vector<QWidget*> Inputs() {
         return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),     Edit("Edit4"),
-                Button("Button1"), Button("Button2"), Button("Button3"), Button("Button4")};
+                Button("Button1"), Button("Button2"), Button("Button3"), Button("Button4"),
+                Button("Button5")};
     }
     // After every run: usable again, the start caption back and the bar empty.
     void ExpectReady() {
@@ -221,6 +223,86 @@ TEST_F(ConverterWindowTest, DialogsOfferEveryAudioFileAndKeepATypedExtension) {
         save.Give(QString::fromStdString(folder / name));
         QTest::mouseClick(Button("Button2"), Qt::LeftButton);
         EXPECT_EQ(Edit("Edit2")->text(), QString::fromStdString(folder / name));
+    }
+    converter.close();
+}
+
+TEST_F(ConverterWindowTest, ErkennenSitsAtTheEndOfTheFirstRowAfterEdit3) {
+    QPushButton* const detect = Button("Button5");
+    ASSERT_NE(detect, nullptr);
+    EXPECT_EQ(detect->text(), "Erkennen");
+    EXPECT_EQ(detect->geometry(), QRect(320, 8, 73, 25));
+    EXPECT_EQ(detect->geometry().size(), Button("Button1")->geometry().size());
+    EXPECT_EQ(Button("Button1")->geometry(), QRect(320, 40, 73, 25));
+    EXPECT_EQ(Edit("Edit1")->geometry(), QRect(64, 40, 249, 21));
+    // Tab goes from Edit3 to it, and on to Edit4.
+    ShowActive(converter);
+    Edit("Edit3")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), detect);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Edit("Edit4"));
+    converter.close();
+}
+
+TEST_F(ConverterWindowTest, ErkennenWritesTheSourcesTempoWithTheBarRunning) {
+    SongPattern song{123.45, 30};
+    song.bass = true;
+    WriteSound(folder / "song.wav", MakeSong(song));
+    Fill(folder / "song.wav", folder / "out.wav", "99,000", "128");
+    std::vector<std::pair<int, QString>> seen;  // the bar and the start button at each repaint
+    struct PaintWatch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) onPaint();
+            return false;
+        }
+    } watch;
+    bool disabled = true;
+    watch.onPaint = [&] {
+        seen.emplace_back(Bar()->value(), Button("Button3")->text());
+        for (QWidget* input : Inputs()) disabled &= !input->isEnabled();
+    };
+    ShowActive(converter);
+    Bar()->installEventFilter(&watch);
+    CapturedErrors errors;
+    QTest::mouseClick(Button("Button5"), Qt::LeftButton);
+    Bar()->removeEventFilter(&watch);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+    const QString text = Edit("Edit3")->text();
+    EXPECT_TRUE(text.contains(',')) << text.toStdString();  // as TempoText writes it
+    EXPECT_NEAR(QString(text).replace(',', '.').toDouble(), 123.45, 0.02) << text.toStdString();
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_TRUE(disabled);
+    bool midway = false;
+    for (const auto& [value, caption] : seen) {
+        midway |= value > 30 && value < 70;
+        EXPECT_EQ(caption, "Pitch it!");
+    }
+    EXPECT_TRUE(midway);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+    ExpectReady();
+    converter.close();
+}
+
+TEST_F(ConverterWindowTest, ErkennenErrorsGoToTheErrorBoxAndKeepTheTempo) {
+    Sound silence{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {}};
+    silence.samples.assign(20 * 44100, 0);
+    WriteSound(folder / "silence.wav", silence);
+    const struct {
+        std::string source;
+        const char* message;
+    } cases[] = {{folder / "silence.wav", "Kein gleichmäßiges Tempo erkannt."},
+                 {folder / "none.wav", "Datei nicht gefunden."},
+                 {"", "Datei nicht gefunden."}};
+    ShowActive(converter);
+    for (const auto& c : cases) {
+        Fill(c.source, folder / "out.wav", "99,000", "128");
+        CapturedErrors errors;
+        QTest::mouseClick(Button("Button5"), Qt::LeftButton);
+        EXPECT_EQ(errors.texts, QStringList{QString::fromUtf8(c.message)}) << c.source;
+        EXPECT_EQ(Edit("Edit3")->text(), "99,000");
+        ExpectReady();
     }
     converter.close();
 }

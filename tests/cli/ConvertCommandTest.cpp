@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "converter/ConvertWaveTempo.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingSink.h"
+#include "tests/support/SongMaker.h"
 #include "tests/support/SoundSamples.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -235,6 +237,64 @@ TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
         for (const std::string& name : folder.Names())
             EXPECT_EQ(name.find(".out.flac."), std::string::npos) << "temporary left: " << name;
     }
+}
+
+class DetectingCommand : public ConvertCommand {
+protected:
+    DetectingCommand() {
+        for (const auto& [name, bpm] : {std::pair{"s1.wav", 123.45}, std::pair{"s2.flac", 97.0}}) {
+            SongPattern song{bpm, 20};
+            song.bass = true;
+            Sound sound = MakeSong(song);
+            if (std::string(name).find(".flac") != std::string::npos)
+                sound.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+            WriteSound(folder / name, sound);
+        }
+    }
+
+    // The tempo that --detect prints for `file`, checked for its form.
+    static double Printed(const std::string& out, const std::string& file) {
+        const std::regex line("(^|\n)" + file + R"(\t([0-9]+\.[0-9]{3})\t(0\.[0-9]{2}|1\.00)\n)");
+        std::smatch match;
+        if (!std::regex_search(out, match, line)) return -1;
+        return std::stod(match[2]);
+    }
+};
+
+TEST_F(DetectingCommand, DetectPrintsFileTempoAndConfidenceForScripts) {
+    const ProgramRun run = Run({"--detect", "s1.wav", "a.wav", "s2.flac", "missing.wav"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NEAR(Printed(run.out, "s1.wav"), 123.45, 0.02) << run.out;
+    EXPECT_NEAR(Printed(run.out, "s2.flac"), 97.0, 0.02) << run.out;
+    EXPECT_LT(run.out.find("s1.wav"), run.out.find("s2.flac"));  // in the order given
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    EXPECT_NE(run.err.find("tempolot-convert: a.wav: Die Datei ist zu kurz, um ein Tempo zu erkennen\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("tempolot-convert: missing.wav: Datei nicht gefunden\n"),
+              std::string::npos);
+    EXPECT_NE(run.err.find("2 von 4 Dateien erkannt, 2 fehlgeschlagen"), std::string::npos);
+    EXPECT_EQ(Run({"--detect", "s1.wav"}).status, 0);
+    EXPECT_EQ(Run({"--detect", "--to", "120", "s1.wav"}).status, 2);
+}
+
+TEST_F(DetectingCommand, FromAutoConvertsEachSourceFromItsOwnTempo) {
+    const ProgramRun run = Run({"--from", "auto", "--to", "128", "-o", "set", "s1.wav", "s2.flac"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NEAR(static_cast<double>(ReadSound(folder / "set/s1.wav").frames()),
+                static_cast<double>(
+                    OutputFrames(ReadSound(folder / "s1.wav").frames(),
+                                 Printed(Run({"--detect", "s1.wav"}).out, "s1.wav"), 128)),
+                20);  // within the three decimals printed
+    const ProgramRun after = Run({"--detect", "set/s1.wav", "set/s2.flac"});
+    EXPECT_NEAR(Printed(after.out, "set/s1.wav"), 128, 0.05) << after.out;
+    EXPECT_NEAR(Printed(after.out, "set/s2.flac"), 128, 0.05) << after.out;
+    // A list line without its tempo takes the detected one; a line with one keeps it.
+    const ProgramRun listed =
+        Run({"--from", "auto", "--to", "100", "-o", "listed", "--list", "-"}, "s1.wav\ns2.flac\t100\n");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(ReadSound(folder / "listed/s2.flac").frames(), ReadSound(folder / "s2.flac").frames());
+    EXPECT_NEAR(Printed(Run({"--detect", "listed/s1.wav"}).out, "listed/s1.wav"), 100, 0.05);
 }
 
 }  // namespace

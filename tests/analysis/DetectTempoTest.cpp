@@ -1,0 +1,145 @@
+// Tempo detection on songs made here with a known tempo, and on files that have none.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "analysis/DetectTempo.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/SongMaker.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace {
+
+struct KnownSong {
+    const char* name;
+    SongPattern pattern;
+    double expected;   // the tempo inside 70 to 180 BPM
+    double tolerance;  // BPM
+};
+
+void PrintTo(const KnownSong& song, std::ostream* out) { *out << song.name; }
+
+class KnownTempo : public testing::TestWithParam<KnownSong> {
+protected:
+    TemporaryFolder folder;
+};
+
+TEST_P(KnownTempo, IsFoundWithinItsTolerance) {
+    const KnownSong& song = GetParam();
+    WriteSound(folder / "song.wav", MakeSong(song.pattern));
+    RecordingSink sink;
+    const TempoEstimate estimate = DetectTempo(folder / "song.wav", sink);
+    EXPECT_NEAR(estimate.bpm, song.expected, song.tolerance);
+    EXPECT_GE(estimate.confidence, kLeastConfidence);
+    EXPECT_LE(estimate.confidence, 1.0);
+    ASSERT_FALSE(sink.reports.empty());
+    EXPECT_EQ(sink.reports.front(), 0);
+    EXPECT_EQ(sink.reports.back(), 100);
+    EXPECT_TRUE(std::is_sorted(sink.reports.begin(), sink.reports.end()));
+    EXPECT_EQ(sink.finished, 1);
+}
+
+SongPattern Pattern(double bpm, double seconds) { return SongPattern{bpm, seconds}; }
+
+SongPattern WithSwingAndBass(double bpm, double seconds) {
+    SongPattern p{bpm, seconds};
+    p.swing = 0.3;
+    p.bass = true;
+    return p;
+}
+
+SongPattern AfterAnIntro(double bpm, double seconds, bool beatless) {
+    SongPattern p{bpm, seconds};
+    p.introSeconds = 8;
+    p.beatlessIntro = beatless;
+    p.noise = 0.02;
+    return p;
+}
+
+SongPattern Stereo48k(double bpm, double seconds) {
+    SongPattern p{bpm, seconds};
+    p.rate = 48000;
+    p.bass = true;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnownTempo,
+    testing::Values(KnownSong{"Straight120", Pattern(120, 30), 120, 0.02},
+                    KnownSong{"Fractional123_45", Pattern(123.45, 30), 123.45, 0.02},
+                    KnownSong{"SwungWithBass97_3", WithSwingAndBass(97.3, 30), 97.3, 0.02},
+                    KnownSong{"SilentIntro128", AfterAnIntro(128, 30, false), 128, 0.02},
+                    KnownSong{"BeatlessIntro140_5", AfterAnIntro(140.5, 30, true), 140.5, 0.05},
+                    KnownSong{"At48kHz174", Stereo48k(174, 30), 174, 0.02},
+                    // Outside 70 to 180: the octave inside
+                    KnownSong{"Slow60", Pattern(60, 40), 120, 0.02},
+                    KnownSong{"Fast200", Pattern(200, 30), 100, 0.02}),
+    [](const testing::TestParamInfo<KnownSong>& info) { return std::string(info.param.name); });
+
+class NoTempo : public testing::Test {
+protected:
+    std::string Refusal(const Sound& sound) {
+        WriteSound(folder / "song.wav", sound);
+        RecordingSink sink;
+        const std::string message =
+            ErrorMessage([&] { DetectTempo(folder / "song.wav", sink); });
+        EXPECT_EQ(sink.finished, 0);
+        return message;
+    }
+
+    TemporaryFolder folder;
+};
+
+Sound Silence(double seconds) {
+    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
+    sound.samples.assign(static_cast<std::size_t>(seconds * 44100) * 2, 0);
+    return sound;
+}
+
+Sound Noise(double seconds) {
+    Sound sound = Silence(seconds);
+    std::mt19937 random(5);
+    std::normal_distribution<double> white(0, 4000);
+    for (long double& s : sound.samples) s = std::clamp(std::round(white(random)), -32768.0, 32767.0);
+    return sound;
+}
+
+// Beats at random times: loud, but no tempo.
+Sound Scattered(double seconds) {
+    SongPattern p{120, 0.5};
+    Sound hit = MakeSong(p);
+    Sound sound = Silence(seconds);
+    sound.channels = 1;
+    sound.samples.resize(static_cast<std::size_t>(seconds * 44100));
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> gap(0.15, 1.3);
+    for (double at = 0.2; at < seconds - 1; at += gap(random))
+        for (std::size_t i = 0; i < hit.samples.size(); ++i)
+            sound.samples[static_cast<std::size_t>(at * 44100) + i] += hit.samples[i];
+    return sound;
+}
+
+TEST_F(NoTempo, SilenceNoiseAndScatteredHitsAreRefused) {
+    const char* const none = "Kein gleichmäßiges Tempo erkannt";
+    EXPECT_EQ(Refusal(Silence(20)), none);
+    EXPECT_EQ(Refusal(Noise(20)), none);
+    EXPECT_EQ(Refusal(Scattered(40)), none);
+}
+
+TEST_F(NoTempo, AFileTooShortIsRefused) {
+    EXPECT_EQ(Refusal(MakeSong(SongPattern{120, 5})),
+              "Die Datei ist zu kurz, um ein Tempo zu erkennen");
+}
+
+TEST_F(NoTempo, FilesFailAsTheyDoForTheConverter) {
+    RecordingSink sink;
+    EXPECT_EQ(ErrorMessage([&] { DetectTempo(folder / "none.wav", sink); }),
+              "Datei nicht gefunden");
+    WriteBytes(folder / "text.wav", {'h', 'e', 'l', 'l', 'o'});
+    const std::string message = ErrorMessage([&] { DetectTempo(folder / "text.wav", sink); });
+    EXPECT_EQ(message.rfind("Die Quelldatei ist keine lesbare Audiodatei (", 0), 0u) << message;
+}
+
+}  // namespace
