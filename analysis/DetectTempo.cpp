@@ -94,9 +94,10 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) {
     if (!best || best->confidence < kLeastConfidence) throw TempoNotFound(kNoSteadyTempo);
     const TempoEstimate estimate = *best;
 
+    // Inside 70 to 180 BPM, with room for the last digits of a song at 180 itself.
     double bpm = estimate.bpm;
-    while (bpm < 70) bpm *= 2;
-    while (bpm > 180) bpm /= 2;
+    while (bpm < 69.9) bpm *= 2;
+    while (bpm > 180.1) bpm /= 2;
     sink.Finished();
     return {bpm, estimate.confidence};
 }
