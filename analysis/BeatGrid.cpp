@@ -32,6 +32,16 @@ std::optional<Line> FitLine(const std::vector<double>& n, const std::vector<doub
     return Line{slope, meanT - slope * meanN};
 }
 
+struct Place {
+    double number;  // of the nearest beat of the grid
+    double off;     // from it, in periods
+};
+
+Place PlaceOnLine(const Line& line, double time) {
+    const double n = std::round((time - line.intercept) / line.slope);
+    return {n, (time - (line.intercept + line.slope * n)) / line.slope};
+}
+
 struct Peak {
     double at;  // in blocks
     double height;
@@ -182,8 +192,7 @@ std::optional<BeatGrid> FitBeatGrid(const std::vector<double>& times, double per
     });
     std::vector<double> grownNumbers, grownTimes;
     for (double t : byDistance) {
-        const double n = std::round((t - line->intercept) / line->slope);
-        const double off = (t - (line->intercept + line->slope * n)) / line->slope;
+        const auto [n, off] = PlaceOnLine(*line, t);
         if (std::fabs(off) > kOffGrid) continue;
         grownNumbers.push_back(n);
         grownTimes.push_back(t);
@@ -196,8 +205,7 @@ std::optional<BeatGrid> FitBeatGrid(const std::vector<double>& times, double per
         std::vector<double> keptNumbers, keptTimes;
         double squares = 0;
         for (double t : times) {
-            const double n = std::round((t - line->intercept) / line->slope);
-            const double off = (t - (line->intercept + line->slope * n)) / line->slope;
+            const auto [n, off] = PlaceOnLine(*line, t);
             if (std::fabs(off) > kOffGrid) continue;
             keptNumbers.push_back(n);
             keptTimes.push_back(t);

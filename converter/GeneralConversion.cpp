@@ -88,6 +88,24 @@ Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
         return static_cast<Out>(mixed);
 }
 
+// One output frame at fraction t between frames `from` and `to`, stored at o; returns where the
+// next goes. Stereo integers of the same width take both channels at once.
+template <typename In, typename Out, int kChannels>
+Out* MixFrame(double t, const In* from, const In* to, const Mapping& map, double tieMargin,
+              int channels, Out* o) {
+    if constexpr (kChannels == 2 && std::is_integral_v<In> && std::is_integral_v<Out>) {
+        if (map.sameIntegers) {
+            RoundedIntegerMixPair(t, from, to, tieMargin, o);
+            o[0] = FullScale(o[0], map);
+            o[1] = FullScale(o[1], map);
+            return o + 2;
+        }
+    }
+    for (int c = 0; c < channels; ++c)
+        *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
+    return o;
+}
+
 // The frames of one piece, from frame k on; `kChannels` is the channel count where it is known
 // when compiling (1 and 2: most files), else 0. Returns the frames made.
 template <typename In, typename Out, int kChannels>
@@ -103,9 +121,7 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
         const double t = position - static_cast<double>(n);
         const In* from = window.Pair(n);
         const In* to = from + channels;
-        const double tieMargin = margins.At(t);
-        for (int c = 0; c < channels; ++c)
-            *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
+        o = MixFrame<In, Out, kChannels>(t, from, to, map, margins.At(t), channels, o);
         share.At(position);
         // A file that holds fewer frames than it declares (cut off, say) ends the output where
         // its own frame count would have; the end is found long before it is reached.

@@ -3,6 +3,8 @@
 // sample type: integers rounded half to even and clipped to their range, never wrapped.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -55,3 +57,27 @@ inline int32_t RoundedIntegerMix(double t, int32_t a, int32_t b, double tieMargi
     if (0.5 - std::fabs(u - rounded) > tieMargin) return static_cast<int32_t>(rounded);
     return static_cast<int32_t>(std::lrint(ExtendedMix(t, a, b)));
 }
+
+// RoundedIntegerMix for the two channels of a stereo frame at once, in SSE2 registers: the same
+// operations in the same order, so the same bounds hold; a near-tie in either channel takes the
+// scalar path for both.
+inline void RoundedIntegerMixPair(double t, const int32_t* from, const int32_t* to,
+                                  double tieMargin, int32_t* out) {
+    const __m128d a = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+    const __m128d b = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(to)));
+    const __m128d u = _mm_add_pd(a, _mm_mul_pd(_mm_set1_pd(t), _mm_sub_pd(b, a)));
+    const __m128d magic = _mm_set1_pd(0x1.8p52);
+    const __m128d rounded = _mm_sub_pd(_mm_add_pd(u, magic), magic);
+    if (tieMargin >= 0) {
+        const __m128d off = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(u, rounded));
+        const __m128d nearTie =
+            _mm_cmple_pd(_mm_sub_pd(_mm_set1_pd(0.5), off), _mm_set1_pd(tieMargin));
+        if (_mm_movemask_pd(nearTie) != 0) {
+            out[0] = RoundedIntegerMix(t, from[0], to[0], tieMargin);
+            out[1] = RoundedIntegerMix(t, from[1], to[1], tieMargin);
+            return;
+        }
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtpd_epi32(rounded));
+}
+

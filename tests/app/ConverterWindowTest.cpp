@@ -13,6 +13,15 @@
 
 namespace {
 
+// Runs onPaint at each repaint of the widgets it filters: what the window shows while it works.
+struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) onPaint();
+        return false;
+    }
+};
+
 class ConverterWindowTest : public MainWindowTest {
 protected:
     ConverterWindowTest() { form.SetConverterWindow(converter); }
@@ -101,13 +110,7 @@ TEST_F(ConverterWindowTest, PitchItConvertsWithProgressOnBarAndButton) {
     Fill(source, target, "120", "150");
     // What the window shows while the conversion runs: each repaint of the bar.
     std::vector<std::pair<int, QString>> seen;
-    struct PaintWatch : QObject {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) onPaint();
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     watch.onPaint = [&] { seen.emplace_back(Bar()->value(), Button("Button3")->text()); };
     ShowActive(converter);
     Bar()->installEventFilter(&watch);
@@ -251,13 +254,7 @@ TEST_F(ConverterWindowTest, ErkennenWritesTheSourcesTempoWithTheBarRunning) {
     WriteSound(folder / "song.wav", MakeSong(song));
     Fill(folder / "song.wav", folder / "out.wav", "99,000", "128");
     std::vector<std::pair<int, QString>> seen;  // the bar and the start button at each repaint
-    struct PaintWatch : QObject {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) onPaint();
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     bool disabled = true;
     watch.onPaint = [&] {
         seen.emplace_back(Bar()->value(), Button("Button3")->text());

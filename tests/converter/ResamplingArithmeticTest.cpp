@@ -93,12 +93,20 @@ TEST(RoundedIntegerMix, EqualsTheExtendedEvaluationForEveryWidth) {
     for (int bits : {8, 16, 24, 32}) {
         const int64_t highest = (int64_t{1} << (bits - 1)) - 1;
         std::uniform_int_distribution<int64_t> sample(-highest - 1, highest);
+        // Each pair of samples goes through both channels of the stereo form, once in each
+        // order, and through the scalar form.
         const auto check = [&](double t, int64_t a, int64_t b) {
             const auto from = static_cast<int32_t>(a);
             const auto to = static_cast<int32_t>(b);
-            ASSERT_EQ(RoundedIntegerMix(t, from, to, TieMarginAt(t, bits)),
-                      std::lrint(ExtendedMix(t, from, to)))
+            const long expected = std::lrint(ExtendedMix(t, from, to));
+            ASSERT_EQ(RoundedIntegerMix(t, from, to, TieMarginAt(t, bits)), expected)
                 << bits << " bits, t " << t << " from " << a << " to " << b;
+            const int32_t froms[2] = {from, to}, tos[2] = {to, from};
+            int32_t pair[2];
+            RoundedIntegerMixPair(t, froms, tos, TieMarginAt(t, bits), pair);
+            ASSERT_EQ(pair[0], expected) << bits << " bits, t " << t << " from " << a;
+            ASSERT_EQ(pair[1], std::lrint(ExtendedMix(t, to, from)))
+                << bits << " bits, t " << t << " from " << b;
         };
         for (int i = 0; i < 500'000; ++i) {
             const int64_t a = sample(random);
