@@ -4,7 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "converter/ConvertWaveTempo.h"
@@ -252,12 +252,21 @@ protected:
         }
     }
 
-    // The tempo that --detect prints for `file`, checked for its form.
+    // The tempo that --detect prints for `file`, checked for its form: FILE<TAB>TEMPO with
+    // three decimals and a point<TAB>CONFIDENCE with two; -1 where the line is missing or wrong.
     static double Printed(const std::string& out, const std::string& file) {
-        const std::regex line("(^|\n)" + file + R"(\t([0-9]+\.[0-9]{3})\t(0\.[0-9]{2}|1\.00)\n)");
-        std::smatch match;
-        if (!std::regex_search(out, match, line)) return -1;
-        return std::stod(match[2]);
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(file + "\t", 0) != 0) continue;
+            const std::string rest = line.substr(file.size() + 1);
+            const auto tab = rest.find('\t');
+            if (tab == std::string::npos || tab < 5 || rest[tab - 4] != '.') return -1;
+            const std::string confidence = rest.substr(tab + 1);
+            if (confidence.size() != 4 || confidence[1] != '.' || std::stod(confidence) > 1)
+                return -1;
+            return std::stod(rest.substr(0, tab));
+        }
+        return -1;
     }
 };
 
