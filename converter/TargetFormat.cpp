@@ -18,18 +18,20 @@ struct ContainerTraits {
     const char* name;
     std::vector<const char*> extensions;
     int majorFormat;
-    std::vector<int> rates;  // empty: any
+    std::vector<int> rates;  // empty: any up to highestRate
     int mostChannels;
+    int highestRate = 0;  // 0: none
 };
 
-// MP3 has its nine MPEG rates and at most two channels; Opus its five rates. libsndfile's
-// format check lets some of these through, and only its open fails, after the file is made.
+// MP3 has its nine MPEG rates and at most two channels; Opus its five rates; the Vorbis encoder
+// takes rates up to 192 kHz and FLAC up to 655,350 Hz. libsndfile's format check lets some of
+// these through, and only its open or the first write fails, after the file is made.
 const std::vector<ContainerTraits>& Containers() {
     static const std::vector<ContainerTraits> traits = {
         {Container::kWave, "WAV", {"wav"}, SF_FORMAT_WAV, {}, 1024},
         {Container::kAiff, "AIFF", {"aif", "aiff"}, SF_FORMAT_AIFF, {}, 1024},
-        {Container::kFlac, "FLAC", {"flac"}, SF_FORMAT_FLAC, {}, 8},
-        {Container::kVorbis, "Ogg Vorbis", {"ogg"}, SF_FORMAT_OGG, {}, 8},
+        {Container::kFlac, "FLAC", {"flac"}, SF_FORMAT_FLAC, {}, 8, 655350},
+        {Container::kVorbis, "Ogg Vorbis", {"ogg"}, SF_FORMAT_OGG, {}, 8, 192000},
         {Container::kOpus, "Opus", {"opus"}, SF_FORMAT_OGG, {8000, 12000, 16000, 24000, 48000}, 8},
         {Container::kMp3,
          "MP3",
@@ -118,6 +120,9 @@ TargetFormat ChooseTargetFormat(Container container, const SourceSamples& source
         std::find(traits.rates.begin(), traits.rates.end(), sampleRate) == traits.rates.end())
         throw ConversionRefused(kRateNotHeld,
                                 {traits.name, std::to_string(sampleRate), RateList(traits.rates)});
+    if (traits.highestRate > 0 && sampleRate > traits.highestRate)
+        throw ConversionRefused(kRateNotHeld, {traits.name, std::to_string(sampleRate),
+                                               "bis " + std::to_string(traits.highestRate)});
     if (channels > traits.mostChannels)
         throw ConversionRefused(kChannelsNotHeld, {traits.name, std::to_string(traits.mostChannels),
                                                    std::to_string(channels)});

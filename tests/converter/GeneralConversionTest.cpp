@@ -314,6 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         Unholdable{"Opus at 44.1 kHz", 2, 44100, "opus",
                    "Das Zielformat Opus kann keine Abtastrate von 44100 Hz speichern (möglich: "
                    "8000, 12000, 16000, 24000, 48000 Hz)"},
+        Unholdable{"Vorbis at 384 kHz", 1, 384000, "ogg",
+                   "Das Zielformat Ogg Vorbis kann keine Abtastrate von 384000 Hz speichern "
+                   "(möglich: bis 192000 Hz)"},
         Unholdable{"FLAC with 10 channels", 10, 44100, "flac",
                    "Das Zielformat FLAC kann höchstens 8 Kanäle speichern; die Quelldatei hat 10"},
         Unholdable{"Vorbis with 10 channels", 10, 44100, "ogg",
