@@ -85,9 +85,13 @@ std::string ProgressDisplay::BarLine(const Bar& bar) const {
     std::snprintf(percent, sizeof percent, "%3d %%", bar.percent);
     const int width = TerminalWidth(out_);
     const int nameWidth = std::max(10, width / 3);
-    std::string name = bar.name.size() > static_cast<std::size_t>(nameWidth)
-                           ? "..." + bar.name.substr(bar.name.size() - nameWidth + 3)
-                           : bar.name;
+    std::string name = bar.name;
+    if (name.size() > static_cast<std::size_t>(nameWidth)) {
+        std::size_t from = name.size() - static_cast<std::size_t>(nameWidth) + 3;
+        while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80)
+            ++from;  // not into the middle of a UTF-8 character
+        name = "..." + name.substr(from);
+    }
     name.resize(static_cast<std::size_t>(nameWidth), ' ');
     const int barWidth =
         std::max(5, width - nameWidth - static_cast<int>(times.size()) - 12);

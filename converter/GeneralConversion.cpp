@@ -55,7 +55,7 @@ private:
         return static_cast<double>(frames_ * percent / 100) * (1 - 0x1p-40);
     }
 
-    int64_t count_;
+    int64_t count_;    // frames_ as an integer, compared at every frame without the x87 unit
     Extended frames_;
     ProgressSink& sink_;
     int64_t reported_ = 0;
