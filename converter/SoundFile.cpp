@@ -1,6 +1,7 @@
 #include "converter/SoundFile.h"
 
 #include <cerrno>
+#include <mutex>
 
 #include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
@@ -17,10 +18,15 @@ std::string Text(SNDFILE* file) {
     return text;
 }
 
+// Why an open failed is kept by libsndfile in one place for the whole process: conversions on
+// several threads open one at a time, so that each reads its own reason.
+std::mutex opening;
+
 }  // namespace
 
 SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
     SF_INFO info{};
+    std::lock_guard lock(opening);
     SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
     if (!file) why = Text(nullptr);
     return SoundFile(file, info);
@@ -28,6 +34,7 @@ SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
 
 SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
     SF_INFO asked = info;
+    std::lock_guard lock(opening);
     SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &asked, SF_FALSE);
     if (!file) throw ConversionRefused(kTargetNotMade, Text(nullptr));
     return SoundFile(file, asked);
