@@ -51,11 +51,12 @@ struct Peak {
 // through the peak and its neighbours); none where nothing rises there.
 std::optional<Peak> PeakNear(const std::vector<float>& onsets, double around, double reach) {
     const auto from = static_cast<long>(std::max(1.0, std::ceil(around - reach)));
-    const auto to = static_cast<long>(std::min(static_cast<double>(onsets.size()) - 2,
-                                               std::floor(around + reach)));
+    const auto to = static_cast<long>(
+        std::min(static_cast<double>(onsets.size()) - 2, std::floor(around + reach)));
     long best = -1;
     for (long j = from; j <= to; ++j)
-        if (best < 0 || onsets[static_cast<std::size_t>(j)] > onsets[static_cast<std::size_t>(best)])
+        if (best < 0 ||
+            onsets[static_cast<std::size_t>(j)] > onsets[static_cast<std::size_t>(best)])
             best = j;
     if (best < 0 || !(onsets[static_cast<std::size_t>(best)] > 0)) return std::nullopt;
     const double left = onsets[static_cast<std::size_t>(best - 1)];
@@ -87,8 +88,8 @@ double StrongestPhase(const BeatGrid& grid, const std::vector<float>& onsets, do
 
 // The beat numbers of the longest stretch of beats whose intervals are each close to a whole
 // number of periods: the steadiest part of the song, which the first fit is anchored on.
-void SteadiestStretch(const std::vector<double>& times, double period,
-                      std::vector<double>& numbers, std::vector<double>& stretch) {
+void SteadiestStretch(const std::vector<double>& times, double period, std::vector<double>& numbers,
+                      std::vector<double>& stretch) {
     std::size_t bestFrom = 0, bestTo = 0, from = 0;
     for (std::size_t i = 1; i <= times.size(); ++i) {
         bool steady = false;
@@ -161,8 +162,10 @@ std::vector<double> PeriodGuesses(const std::vector<double>& times) {
                     ++explained;
                 }
             }
-            const double share = static_cast<double>(explained) / static_cast<double>(intervals.size());
-            if (share >= 0.5) scored.push_back({share + candidate * 1e-3, sum / static_cast<double>(explained)});
+            const double share =
+                static_cast<double>(explained) / static_cast<double>(intervals.size());
+            if (share >= 0.5)
+                scored.push_back({share + candidate * 1e-3, sum / static_cast<double>(explained)});
         }
     std::sort(scored.rbegin(), scored.rend());
     std::vector<double> guesses;
@@ -212,8 +215,11 @@ std::optional<BeatGrid> FitBeatGrid(const std::vector<double>& times, double per
             squares += off * off;
         }
         if (static_cast<int>(keptTimes.size()) < kLeastBeats) return std::nullopt;
-        grid = {line->slope, line->intercept, static_cast<int>(keptTimes.size()),
-                static_cast<int>(times.size()), static_cast<int>(times.size()),
+        grid = {line->slope,
+                line->intercept,
+                static_cast<int>(keptTimes.size()),
+                static_cast<int>(times.size()),
+                static_cast<int>(times.size()),
                 std::sqrt(squares / static_cast<double>(keptTimes.size()))};
         line = FitLine(keptNumbers, keptTimes);
         if (!line || !(line->slope > 0)) return std::nullopt;

@@ -42,14 +42,17 @@ Tracked TrackBeats(SoundFile& song, ProgressSink& sink) {
         if (got == 0) break;
         for (int64_t i = 0; i < got; ++i) {
             float sum = 0;
-            for (int c = 0; c < channels; ++c) sum += frames[static_cast<std::size_t>(i * channels + c)];
+            for (int c = 0; c < channels; ++c)
+                sum += frames[static_cast<std::size_t>(i * channels + c)];
             mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(channels);
         }
         std::fill(mono.begin() + got, mono.end(), 0.0f);
-        for (int64_t at = 0; at < got; at += BeatTracker::kHop) tracker.Feed(&mono[static_cast<std::size_t>(at)]);
+        for (int64_t at = 0; at < got; at += BeatTracker::kHop)
+            tracker.Feed(&mono[static_cast<std::size_t>(at)]);
         onsets.Feed(mono.data(), static_cast<int>(got));
         read += got;
-        const int64_t percent = info.frames > 0 ? std::min<int64_t>(100, read * 100 / info.frames) : 0;
+        const int64_t percent =
+            info.frames > 0 ? std::min<int64_t>(100, read * 100 / info.frames) : 0;
         if (percent > reported) sink.Report(reported = percent);
     }
     return {tracker.beats(), onsets.values()};

@@ -9,7 +9,8 @@ void OnsetStrength::Feed(const float* samples, int count) {
         energy_ += static_cast<double>(samples[i]) * samples[i];
         if (++filled_ < kBlock) continue;
         const double log = std::log(energy_ + kFloor);
-        values_.push_back(values_.empty() ? 0.0f : static_cast<float>(std::max(0.0, log - lastLog_)));
+        values_.push_back(values_.empty() ? 0.0f
+                                          : static_cast<float>(std::max(0.0, log - lastLog_)));
         lastLog_ = log;
         energy_ = 0;
         filled_ = 0;

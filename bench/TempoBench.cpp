@@ -39,21 +39,45 @@ bool OffByOctavesOnly(double estimate, double expected) {
 
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    const double tempi[] = {60, 72.5, 84, 90, 95.5, 100, 105.25, 110, 115, 118.5, 120, 122,
-                            123.45, 124, 125, 126.5, 128, 130, 132.75, 135, 138, 140, 145.2, 150,
-                            155, 160, 165.5, 170, 174, 180, 185, 190, 196.3, 200};
+    const double tempi[] = {60,     72.5, 84,  90,     95.5,  100,   105.25, 110, 115,
+                            118.5,  120,  122, 123.45, 124,   125,   126.5,  128, 130,
+                            132.75, 135,  138, 140,    145.2, 150,   155,    160, 165.5,
+                            170,    174,  180, 185,    190,   196.3, 200};
     int i = 0;
     for (double bpm : tempi) {
         SongPattern p{bpm, 30.0 + (i * 37) % 330};  // 30 s to 6 min
         std::string name;
         switch (i % 6) {
-            case 0: name = "straight"; break;
-            case 1: p.bass = true; p.swing = 0.33; name = "swing+bass"; break;
-            case 2: p.noise = 0.03; p.bass = true; name = "noise+bass"; break;
-            case 3: p.introSeconds = 12; p.hihat = false; name = "silent intro, no hi-hat"; break;
-            case 4: p.introSeconds = 16; p.beatlessIntro = true; p.bass = true;
-                    name = "beatless intro"; break;
-            default: p.snare = false; p.swing = 0.2; p.noise = 0.01; name = "kick+hat, swing"; break;
+            case 0:
+                name = "straight";
+                break;
+            case 1:
+                p.bass = true;
+                p.swing = 0.33;
+                name = "swing+bass";
+                break;
+            case 2:
+                p.noise = 0.03;
+                p.bass = true;
+                name = "noise+bass";
+                break;
+            case 3:
+                p.introSeconds = 12;
+                p.hihat = false;
+                name = "silent intro, no hi-hat";
+                break;
+            case 4:
+                p.introSeconds = 16;
+                p.beatlessIntro = true;
+                p.bass = true;
+                name = "beatless intro";
+                break;
+            default:
+                p.snare = false;
+                p.swing = 0.2;
+                p.noise = 0.01;
+                name = "kick+hat, swing";
+                break;
         }
         cases.push_back({name, p});
         ++i;
@@ -100,10 +124,11 @@ int main(int argc, char** argv) {
                         c.pattern.introSeconds + c.pattern.seconds, expected, error.what());
         }
     }
-    std::printf("\n%d patterns: %.1f %% within 0.02 BPM, %.1f %% within 0.5 %% or off by octaves "
-                "only, %.1f %% octave-right, %d refused\n",
-                total, 100.0 * within002 / total, 100.0 * within05 / total,
-                100.0 * octaveRight / total, refused);
+    std::printf(
+        "\n%d patterns: %.1f %% within 0.02 BPM, %.1f %% within 0.5 %% or off by octaves "
+        "only, %.1f %% octave-right, %d refused\n",
+        total, 100.0 * within002 / total, 100.0 * within05 / total, 100.0 * octaveRight / total,
+        refused);
 
     SongPattern tenMinutes{126, 600};
     tenMinutes.bass = true;

@@ -30,18 +30,19 @@ std::string Extension(const std::string& text) {
 
 const std::map<std::string, Option>& Options() {
     static const std::map<std::string, Option> options = {
-        {"from", {0, true, [](Arguments& a, const std::string& v) {
-                      if (v == "auto")
-                          a.fromAuto = true;
-                      else
-                          a.from = NumberArgument(v, "--from");
-                  }}},
-        {"to", {0, true, [](Arguments& a, const std::string& v) {
-                    a.to = NumberArgument(v, "--to");
-                }}},
-        {"ratio", {0, true, [](Arguments& a, const std::string& v) {
-                       a.ratio = NumberArgument(v, "--ratio");
-                   }}},
+        {"from",
+         {0, true,
+          [](Arguments& a, const std::string& v) {
+              if (v == "auto")
+                  a.fromAuto = true;
+              else
+                  a.from = NumberArgument(v, "--from");
+          }}},
+        {"to",
+         {0, true, [](Arguments& a, const std::string& v) { a.to = NumberArgument(v, "--to"); }}},
+        {"ratio",
+         {0, true,
+          [](Arguments& a, const std::string& v) { a.ratio = NumberArgument(v, "--ratio"); }}},
         {"output-dir", {'o', true, [](Arguments& a, const std::string& v) { a.outputDir = v; }}},
         {"format", {0, true, [](Arguments& a, const std::string& v) { a.format = Extension(v); }}},
         {"list", {0, true, [](Arguments& a, const std::string& v) { a.list = v; }}},

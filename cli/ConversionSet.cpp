@@ -119,8 +119,8 @@ ConversionSet IntoFolder(const Arguments& a, std::istream& standardInput) {
         if (!a.to) throw UsageError("--list braucht --to NACH");
         if (a.ratio) throw UsageError("--list nimmt kein --ratio: die Liste nennt die Tempi");
         for (const Song& song : ListedSongs(*a.list, standardInput, a.fromAuto))
-            set.conversions.push_back({song.path, TargetIn(*a.outputDir, song.path, a.format),
-                                       song.tempo, *a.to});
+            set.conversions.push_back(
+                {song.path, TargetIn(*a.outputDir, song.path, a.format), song.tempo, *a.to});
     }
     if (set.conversions.empty()) throw UsageError("keine Quelldatei angegeben");
     return set;

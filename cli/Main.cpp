@@ -12,12 +12,12 @@
 #include <optional>
 #include <thread>
 
+#include "analysis/DetectTempo.h"
 #include "cli/Arguments.h"
 #include "cli/BatchRunner.h"
 #include "cli/ConversionSet.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/UsageError.h"
-#include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
 
 namespace {
@@ -78,8 +78,8 @@ int UsageFailure(const std::string& message) {
 }
 
 std::string Summary(const BatchResult& result, std::size_t files, const char* done) {
-    std::string line = std::to_string(result.done) + " von " + std::to_string(files) +
-                       " Dateien " + done;
+    std::string line =
+        std::to_string(result.done) + " von " + std::to_string(files) + " Dateien " + done;
     if (result.failed > 0) line += ", " + std::to_string(result.failed) + " fehlgeschlagen";
     return line;
 }
@@ -156,8 +156,7 @@ int main(int argc, char** argv) {
     ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, arguments.quiet);
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-    const std::size_t files =
-        arguments.detect ? arguments.operands.size() : set.conversions.size();
+    const std::size_t files = arguments.detect ? arguments.operands.size() : set.conversions.size();
     const BatchResult result = arguments.detect
                                    ? Detect(arguments.operands, jobs, display)
                                    : Convert(set.conversions, jobs, arguments.force, display);
@@ -165,6 +164,7 @@ int main(int argc, char** argv) {
         display.Say("tempolot-convert: abgebrochen");
         return 128 + signal;
     }
-    if (files > 1) display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));
+    if (files > 1)
+        display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));
     return result.failed > 0 ? 1 : 0;
 }

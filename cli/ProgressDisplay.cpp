@@ -93,8 +93,7 @@ std::string ProgressDisplay::BarLine(const Bar& bar) const {
         name = "..." + name.substr(from);
     }
     name.resize(static_cast<std::size_t>(nameWidth), ' ');
-    const int barWidth =
-        std::max(5, width - nameWidth - static_cast<int>(times.size()) - 12);
+    const int barWidth = std::max(5, width - nameWidth - static_cast<int>(times.size()) - 12);
     const int filled = barWidth * bar.percent / 100;
     return name + " [" + std::string(static_cast<std::size_t>(filled), '#') +
            std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] " + percent + " " +

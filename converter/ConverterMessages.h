@@ -14,8 +14,7 @@ inline constexpr const char* kDataBeforeFormat =
 inline constexpr const char* kFormatChunkTooShort = "Der fmt-Chunk der WAV-Datei ist zu kurz";
 inline constexpr const char* kChunkPastEnd =
     "Der Chunk \"%s\" der WAV-Datei reicht über das Dateiende hinaus";
-inline constexpr const char* kUnsupportedFormat =
-    "Nicht unterstütztes WAV-Format: %s";
+inline constexpr const char* kUnsupportedFormat = "Nicht unterstütztes WAV-Format: %s";
 inline constexpr const char* kRatioNotSupported =
     "Das Verhältnis von Ziel- zu Ausgangsgeschwindigkeit muss positiv und endlich sein";
 inline constexpr const char* kTargetIsSource = "Die Zieldatei darf nicht die Quelldatei sein";

@@ -55,7 +55,7 @@ private:
         return static_cast<double>(frames_ * percent / 100) * (1 - 0x1p-40);
     }
 
-    int64_t count_;    // frames_ as an integer, compared at every frame without the x87 unit
+    int64_t count_;  // frames_ as an integer, compared at every frame without the x87 unit
     Extended frames_;
     ProgressSink& sink_;
     int64_t reported_ = 0;
@@ -101,8 +101,7 @@ Out* MixFrame(double t, const In* from, const In* to, const Mapping& map, double
             return o + 2;
         }
     }
-    for (int c = 0; c < channels; ++c)
-        *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
+    for (int c = 0; c < channels; ++c) *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
     return o;
 }
 
@@ -157,8 +156,8 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
         const auto make = channels == 2   ? MakePiece<In, Out, 2>
                           : channels == 1 ? MakePiece<In, Out, 1>
                                           : MakePiece<In, Out, 0>;
-        const int64_t made = make(out, k, piece, outputFrames, position, stepper, window, share,
-                                  map, channels, q);
+        const int64_t made =
+            make(out, k, piece, outputFrames, position, stepper, window, share, map, channels, q);
         writer.Submit(made);
         k += made;
     }

@@ -16,8 +16,7 @@
 template <typename Sample>
 class PieceWriter {
 public:
-    PieceWriter(SoundFile& target, int channels, int64_t pieceFrames)
-        : target_(target), channels_(channels) {
+    PieceWriter(SoundFile& target, int channels, int64_t pieceFrames) : target_(target) {
         for (int i = 0; i < kPieces; ++i) {
             pieces_[i].resize(static_cast<std::size_t>(pieceFrames * channels));
             free_.push_back(i);
@@ -91,7 +90,6 @@ private:
     }
 
     SoundFile& target_;
-    const int channels_;
     std::vector<Sample> pieces_[kPieces];
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -48,8 +48,6 @@ private:
     double margin_;
 };
 
-inline double TieMarginAt(double t, int bits) { return TieMargins(bits).At(t); }
-
 inline int32_t RoundedIntegerMix(double t, int32_t a, int32_t b, double tieMargin) {
     const double u = a + t * (static_cast<double>(b) - a);
     // Adding and taking away 1.5 x 2^52 rounds half to even (|u| < 2^51, default rounding).
@@ -80,4 +78,3 @@ inline void RoundedIntegerMixPair(double t, const int32_t* from, const int32_t* 
     }
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtpd_epi32(rounded));
 }
-

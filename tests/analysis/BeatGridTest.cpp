@@ -31,7 +31,7 @@ TEST(BeatGrid, MissedAndStrayBeatsNeitherBendNorShiftIt) {
     std::vector<double> tracked;
     std::mt19937 random(3);
     for (std::size_t i = 0; i < times.size(); ++i) {
-        if (i % 7 == 3) continue;                          // missed
+        if (i % 7 == 3) continue;                             // missed
         if (i % 11 == 5) tracked.push_back(times[i] - 0.19);  // a stray one before it
         tracked.push_back(times[i]);
     }

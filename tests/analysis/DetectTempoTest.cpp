@@ -83,8 +83,7 @@ protected:
     std::string Refusal(const Sound& sound) {
         WriteSound(folder / "song.wav", sound);
         RecordingSink sink;
-        const std::string message =
-            ErrorMessage([&] { DetectTempo(folder / "song.wav", sink); });
+        const std::string message = ErrorMessage([&] { DetectTempo(folder / "song.wav", sink); });
         EXPECT_EQ(sink.finished, 0);
         return message;
     }
@@ -102,7 +101,8 @@ Sound Noise(double seconds) {
     Sound sound = Silence(seconds);
     std::mt19937 random(5);
     std::normal_distribution<double> white(0, 4000);
-    for (long double& s : sound.samples) s = std::clamp(std::round(white(random)), -32768.0, 32767.0);
+    for (long double& s : sound.samples)
+        s = std::clamp(std::round(white(random)), -32768.0, 32767.0);
     return sound;
 }
 

@@ -43,9 +43,9 @@ protected:
     }
 
     std::vector<QWidget*> Inputs() {
-        return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),     Edit("Edit4"),
-                Button("Button1"), Button("Button2"), Button("Button3"), Button("Button4"),
-                Button("Button5")};
+        return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),
+                Edit("Edit4"),     Button("Button1"), Button("Button2"),
+                Button("Button3"), Button("Button4"), Button("Button5")};
     }
     // After every run: usable again, the start caption back and the bar empty.
     void ExpectReady() {

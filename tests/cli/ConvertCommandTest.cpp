@@ -25,7 +25,8 @@ Sound Tone(int format, double seconds) {
     const auto frames = static_cast<int64_t>(seconds * 44100);
     for (int64_t i = 0; i < frames; ++i)
         for (int c = 0; c < 2; ++c)
-            sound.samples.push_back(std::round(12000 * std::sin(0.05 * static_cast<double>(i + c))));
+            sound.samples.push_back(
+                std::round(12000 * std::sin(0.05 * static_cast<double>(i + c))));
     return sound;
 }
 
@@ -82,40 +83,78 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ArgumentCase{"NoOperands", {}, 2, "tempolot-convert: keine Quelldatei angegeben", {}},
         ArgumentCase{"OneFile", {"a.wav", "out.wav", "120", "130"}, 0, "", {"out.wav"}},
-        ArgumentCase{"DecimalCommaAndPoint", {"a.wav", "out.flac", "128,5", "130.25"}, 0, "",
-                     {"out.flac"}},
-        ArgumentCase{"NotANumber", {"a.wav", "out.wav", "120", "1x"}, 2, "NACH: '1x' ist keine Zahl",
+        ArgumentCase{
+            "DecimalCommaAndPoint", {"a.wav", "out.flac", "128,5", "130.25"}, 0, "", {"out.flac"}},
+        ArgumentCase{
+            "NotANumber", {"a.wav", "out.wav", "120", "1x"}, 2, "NACH: '1x' ist keine Zahl", {}},
+        ArgumentCase{"NumberInAnOption",
+                     {"--to", "12;5", "-o", "set", "a.wav", "--from", "1"},
+                     2,
+                     "--to: '12;5' ist keine Zahl",
                      {}},
-        ArgumentCase{"NumberInAnOption", {"--to", "12;5", "-o", "set", "a.wav", "--from", "1"}, 2,
-                     "--to: '12;5' ist keine Zahl", {}},
-        ArgumentCase{"UnknownOption", {"--speed", "2", "a.wav", "out.wav"}, 2,
-                     "unbekannte Option '--speed'", {}},
-        ArgumentCase{"OptionWithoutItsValue", {"a.wav", "out.wav", "--ratio"}, 2,
-                     "Option '--ratio' braucht einen Wert", {}},
+        ArgumentCase{"UnknownOption",
+                     {"--speed", "2", "a.wav", "out.wav"},
+                     2,
+                     "unbekannte Option '--speed'",
+                     {}},
+        ArgumentCase{"OptionWithoutItsValue",
+                     {"a.wav", "out.wav", "--ratio"},
+                     2,
+                     "Option '--ratio' braucht einen Wert",
+                     {}},
         ArgumentCase{"RatioForOneFile", {"--ratio", "1,25", "a.wav", "r.aiff"}, 0, "", {"r.aiff"}},
-        ArgumentCase{"RatioWithFrom", {"--ratio", "2", "--from", "1", "a.wav", "o.wav"}, 2,
-                     "--ratio ersetzt --from und --to", {}},
-        ArgumentCase{"MissingTempi", {"a.wav", "o.wav", "120"}, 2,
-                     "erwartet werden QUELLE ZIEL VON NACH", {}},
-        ArgumentCase{"TargetIsTheSource", {"a.wav", "./a.wav", "100", "120"}, 2,
-                     "die Zieldatei './a.wav' ist eine der Quelldateien", {}},
-        ArgumentCase{"TargetIsASourceOfTheSet", {"--ratio", "2", "-o", ".", "a.wav"}, 2,
-                     "ist eine der Quelldateien", {}},
-        ArgumentCase{"SameTargetTwice", {"--ratio", "2", "-o", "set", "a.wav", "./a.wav"}, 2,
-                     "die Zieldatei 'set/a.wav' ist mehrfach genannt", {}},
-        ArgumentCase{"JobsNotACount", {"-j", "0", "--ratio", "2", "-o", "set", "a.wav"}, 2,
-                     "--jobs: '0' ist keine Anzahl von 1 bis 1024", {}},
-        ArgumentCase{"ListWithoutFolder", {"--to", "120", "--list", "l.txt"}, 2,
-                     "--list braucht -o ORDNER", {}},
-        ArgumentCase{"MissingSource", {"missing.wav", "out.wav", "100", "120"}, 1,
-                     "tempolot-convert: missing.wav: Datei nicht gefunden", {}},
-        ArgumentCase{"UnreadableSource", {"bad.wav", "out.wav", "100", "120"}, 1,
-                     "tempolot-convert: bad.wav: Die Quelldatei ist keine lesbare Audiodatei", {}},
+        ArgumentCase{"RatioWithFrom",
+                     {"--ratio", "2", "--from", "1", "a.wav", "o.wav"},
+                     2,
+                     "--ratio ersetzt --from und --to",
+                     {}},
+        ArgumentCase{"MissingTempi",
+                     {"a.wav", "o.wav", "120"},
+                     2,
+                     "erwartet werden QUELLE ZIEL VON NACH",
+                     {}},
+        ArgumentCase{"TargetIsTheSource",
+                     {"a.wav", "./a.wav", "100", "120"},
+                     2,
+                     "die Zieldatei './a.wav' ist eine der Quelldateien",
+                     {}},
+        ArgumentCase{"TargetIsASourceOfTheSet",
+                     {"--ratio", "2", "-o", ".", "a.wav"},
+                     2,
+                     "ist eine der Quelldateien",
+                     {}},
+        ArgumentCase{"SameTargetTwice",
+                     {"--ratio", "2", "-o", "set", "a.wav", "./a.wav"},
+                     2,
+                     "die Zieldatei 'set/a.wav' ist mehrfach genannt",
+                     {}},
+        ArgumentCase{"JobsNotACount",
+                     {"-j", "0", "--ratio", "2", "-o", "set", "a.wav"},
+                     2,
+                     "--jobs: '0' ist keine Anzahl von 1 bis 1024",
+                     {}},
+        ArgumentCase{"ListWithoutFolder",
+                     {"--to", "120", "--list", "l.txt"},
+                     2,
+                     "--list braucht -o ORDNER",
+                     {}},
+        ArgumentCase{"MissingSource",
+                     {"missing.wav", "out.wav", "100", "120"},
+                     1,
+                     "tempolot-convert: missing.wav: Datei nicht gefunden",
+                     {}},
+        ArgumentCase{"UnreadableSource",
+                     {"bad.wav", "out.wav", "100", "120"},
+                     1,
+                     "tempolot-convert: bad.wav: Die Quelldatei ist keine lesbare Audiodatei",
+                     {}},
         ArgumentCase{"FormatAndNewFolders",
                      {"-q", "--ratio", "2", "-o", "x/y/z", "--format", ".flac", "a.wav", "b.flac"},
-                     0, "2 von 2 Dateien umgewandelt", {"x/y/z/a.flac", "x/y/z/b.flac"}},
-        ArgumentCase{"ShortOptionsTogether", {"-fqj1", "--ratio=2", "-oset", "a.wav"}, 0, "",
-                     {"set/a.wav"}},
+                     0,
+                     "2 von 2 Dateien umgewandelt",
+                     {"x/y/z/a.flac", "x/y/z/b.flac"}},
+        ArgumentCase{
+            "ShortOptionsTogether", {"-fqj1", "--ratio=2", "-oset", "a.wav"}, 0, "", {"set/a.wav"}},
         ArgumentCase{"Help", {"--help"}, 0, "Aufruf: tempolot-convert [OPTIONEN] QUELLE ZIEL", {}},
         ArgumentCase{"Version", {"--version"}, 0, "tempolot-convert 1.0.0\n", {}}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
@@ -161,8 +200,7 @@ TEST_F(ConvertCommand, ListsFromAFileAndFromStandardInput) {
     EXPECT_EQ(ReadSound(folder / "out/a.wav").frames(), OutputFrames(44100, 120, 128));
     EXPECT_EQ(ReadSound(folder / "out/b.flac").frames(), OutputFrames(44100, 126.5, 128));
     // From standard input: relative paths count from the current folder.
-    run = Run({"--to", "100", "-o", "in", "--format", "aiff", "--list", "-"},
-              "songs/a.wav\t100\n");
+    run = Run({"--to", "100", "-o", "in", "--format", "aiff", "--list", "-"}, "songs/a.wav\t100\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadSound(folder / "in/a.aiff").frames(), 44100);
     // A line without its tempo is a usage error that names it.
@@ -190,8 +228,8 @@ TEST_F(ConvertCommand, AnExistingTargetIsReplacedOnlyWithForce) {
 
 TEST_F(ConvertCommand, DrawsItsBarOnATerminalAndOnlyLinesThroughAPipe) {
     WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 20));
-    const ProgramRun terminal = RunProgramOnTerminal(
-        kProgram, {folder / "long.wav", folder / "t.flac", "100", "50"});
+    const ProgramRun terminal =
+        RunProgramOnTerminal(kProgram, {folder / "long.wav", folder / "t.flac", "100", "50"});
     EXPECT_EQ(terminal.status, 0) << terminal.err;
     EXPECT_NE(terminal.err.find("long.wav"), std::string::npos) << terminal.err;
     EXPECT_NE(terminal.err.find("\x1b[1A\x1b[2K"), std::string::npos) << "no redrawing in place";
@@ -277,8 +315,9 @@ TEST_F(DetectingCommand, DetectPrintsFileTempoAndConfidenceForScripts) {
     EXPECT_NEAR(Printed(run.out, "s2.flac"), 97.0, 0.02) << run.out;
     EXPECT_LT(run.out.find("s1.wav"), run.out.find("s2.flac"));  // in the order given
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
-    EXPECT_NE(run.err.find("tempolot-convert: a.wav: Die Datei ist zu kurz, um ein Tempo zu erkennen\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("tempolot-convert: a.wav: Die Datei ist zu kurz, um ein Tempo zu erkennen\n"),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("tempolot-convert: missing.wav: Datei nicht gefunden\n"),
               std::string::npos);
@@ -290,19 +329,20 @@ TEST_F(DetectingCommand, DetectPrintsFileTempoAndConfidenceForScripts) {
 TEST_F(DetectingCommand, FromAutoConvertsEachSourceFromItsOwnTempo) {
     const ProgramRun run = Run({"--from", "auto", "--to", "128", "-o", "set", "s1.wav", "s2.flac"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NEAR(static_cast<double>(ReadSound(folder / "set/s1.wav").frames()),
-                static_cast<double>(
-                    OutputFrames(ReadSound(folder / "s1.wav").frames(),
-                                 Printed(Run({"--detect", "s1.wav"}).out, "s1.wav"), 128)),
-                20);  // within the three decimals printed
+    EXPECT_NEAR(
+        static_cast<double>(ReadSound(folder / "set/s1.wav").frames()),
+        static_cast<double>(OutputFrames(ReadSound(folder / "s1.wav").frames(),
+                                         Printed(Run({"--detect", "s1.wav"}).out, "s1.wav"), 128)),
+        20);  // within the three decimals printed
     const ProgramRun after = Run({"--detect", "set/s1.wav", "set/s2.flac"});
     EXPECT_NEAR(Printed(after.out, "set/s1.wav"), 128, 0.05) << after.out;
     EXPECT_NEAR(Printed(after.out, "set/s2.flac"), 128, 0.05) << after.out;
     // A list line without its tempo takes the detected one; a line with one keeps it.
-    const ProgramRun listed =
-        Run({"--from", "auto", "--to", "100", "-o", "listed", "--list", "-"}, "s1.wav\ns2.flac\t100\n");
+    const ProgramRun listed = Run({"--from", "auto", "--to", "100", "-o", "listed", "--list", "-"},
+                                  "s1.wav\ns2.flac\t100\n");
     EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(ReadSound(folder / "listed/s2.flac").frames(), ReadSound(folder / "s2.flac").frames());
+    EXPECT_EQ(ReadSound(folder / "listed/s2.flac").frames(),
+              ReadSound(folder / "s2.flac").frames());
     EXPECT_NEAR(Printed(Run({"--detect", "listed/s1.wav"}).out, "listed/s1.wav"), 100, 0.05);
 }
 

@@ -126,8 +126,7 @@ class EveryLayout : public GeneralConversion, public testing::WithParamInterface
 
 TEST_P(EveryLayout, ConvertsExactlyByTheRules) {
     const Layout& layout = GetParam();
-    const Sound source =
-        Source(layout.sourceFormat, layout.channels, layout.rate, layout.frames);
+    const Sound source = Source(layout.sourceFormat, layout.channels, layout.rate, layout.frames);
     for (const auto& [from, to] : {std::pair{120.0, 150.0}, {100.0, 80.0}, {3.0, 7.0}}) {
         const double q = SpeedRatioLessOne(from, to);
         const Sound result =
@@ -150,51 +149,50 @@ constexpr int kFlac = SF_FORMAT_FLAC;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EveryLayout,
-    testing::Values(
-        Layout{"mono 16-bit at 8 kHz, odd length", kWav | SF_FORMAT_PCM_16, "wav", 1, 8000, 10001,
-               "wav", kWav | SF_FORMAT_PCM_16},
-        Layout{"24-bit stereo at 96 kHz", kWav | SF_FORMAT_PCM_24, "wav", 2, 96000, 9000, "wav",
-               kWav | SF_FORMAT_PCM_24},
-        Layout{"32-bit with 6 channels", kWav | SF_FORMAT_PCM_32, "wav", 6, 48000, 3001, "WAV",
-               kWav | SF_FORMAT_PCM_32},
-        Layout{"unsigned 8-bit WAV", kWav | SF_FORMAT_PCM_U8, "wav", 2, 22050, 5000, "wav",
-               kWav | SF_FORMAT_PCM_U8},
-        Layout{"float WAV", kWav | SF_FORMAT_FLOAT, "wav", 2, 44100, 5000, "wav",
-               kWav | SF_FORMAT_FLOAT},
-        Layout{"double WAV", kWav | SF_FORMAT_DOUBLE, "wav", 1, 44100, 5000, "wav",
-               kWav | SF_FORMAT_DOUBLE},
-        Layout{"WAVEX 24-bit with 6 channels", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "wav", 6, 48000,
-               2000, "wav", kWav | SF_FORMAT_PCM_24},
-        Layout{"RIFX 32-bit", (SF_FORMAT_WAV | SF_ENDIAN_BIG) | SF_FORMAT_PCM_32, "wav", 2, 44100, 4000, "wav",
-               kWav | SF_FORMAT_PCM_32},
-        Layout{"W64 float", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "w64", 2, 44100, 4000, "wav",
-               kWav | SF_FORMAT_FLOAT},
-        Layout{"RF64 24-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, "rf64", 2, 44100, 4000, "wav",
-               kWav | SF_FORMAT_PCM_24},
-        Layout{"signed 8-bit AIFF to AIFF", kAiff | SF_FORMAT_PCM_S8, "aiff", 2, 44100, 4000,
-               "aiff", kAiff | SF_FORMAT_PCM_S8},
-        Layout{"signed 8-bit AIFF to WAV", kAiff | SF_FORMAT_PCM_S8, "aiff", 1, 44100, 4000, "wav",
-               kWav | SF_FORMAT_PCM_U8},
-        Layout{"24-bit AIFF to .aif", kAiff | SF_FORMAT_PCM_24, "aif", 2, 44100, 4000, "Aif",
-               kAiff | SF_FORMAT_PCM_24},
-        Layout{"float AIFF", kAiff | SF_FORMAT_FLOAT, "aiff", 2, 44100, 3000, "aiff",
-               kAiff | SF_FORMAT_FLOAT},
-        Layout{"16-bit FLAC to FLAC", kFlac | SF_FORMAT_PCM_16, "flac", 2, 44100, 6000, "flac",
-               kFlac | SF_FORMAT_PCM_16},
-        Layout{"24-bit FLAC to WAV", kFlac | SF_FORMAT_PCM_24, "flac", 2, 96000, 6000, "wav",
-               kWav | SF_FORMAT_PCM_24},
-        Layout{"8-bit FLAC to FLAC", kFlac | SF_FORMAT_PCM_S8, "flac", 1, 8000, 3001, "FLAC",
-               kFlac | SF_FORMAT_PCM_S8},
-        Layout{"32-bit WAV to FLAC takes 24 bits", kWav | SF_FORMAT_PCM_32, "wav", 2, 44100, 4000,
-               "flac", kFlac | SF_FORMAT_PCM_24},
-        Layout{"float WAV to FLAC clips to 24 bits", kWav | SF_FORMAT_FLOAT, "wav", 2, 44100, 4000,
-               "flac", kFlac | SF_FORMAT_PCM_24},
-        Layout{"double WAV to FLAC", kWav | SF_FORMAT_DOUBLE, "wav", 2, 44100, 4000, "flac",
-               kFlac | SF_FORMAT_PCM_24},
-        Layout{"16-bit stereo WAV to AIFF", kWav | SF_FORMAT_PCM_16, "wav", 2, 44100, 4000, "aiff",
-               kAiff | SF_FORMAT_PCM_16},
-        Layout{"16-bit stereo WAV to FLAC", kWav | SF_FORMAT_PCM_16, "wav", 2, 44100, 4000, "flac",
-               kFlac | SF_FORMAT_PCM_16}),
+    testing::Values(Layout{"mono 16-bit at 8 kHz, odd length", kWav | SF_FORMAT_PCM_16, "wav", 1,
+                           8000, 10001, "wav", kWav | SF_FORMAT_PCM_16},
+                    Layout{"24-bit stereo at 96 kHz", kWav | SF_FORMAT_PCM_24, "wav", 2, 96000,
+                           9000, "wav", kWav | SF_FORMAT_PCM_24},
+                    Layout{"32-bit with 6 channels", kWav | SF_FORMAT_PCM_32, "wav", 6, 48000, 3001,
+                           "WAV", kWav | SF_FORMAT_PCM_32},
+                    Layout{"unsigned 8-bit WAV", kWav | SF_FORMAT_PCM_U8, "wav", 2, 22050, 5000,
+                           "wav", kWav | SF_FORMAT_PCM_U8},
+                    Layout{"float WAV", kWav | SF_FORMAT_FLOAT, "wav", 2, 44100, 5000, "wav",
+                           kWav | SF_FORMAT_FLOAT},
+                    Layout{"double WAV", kWav | SF_FORMAT_DOUBLE, "wav", 1, 44100, 5000, "wav",
+                           kWav | SF_FORMAT_DOUBLE},
+                    Layout{"WAVEX 24-bit with 6 channels", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24,
+                           "wav", 6, 48000, 2000, "wav", kWav | SF_FORMAT_PCM_24},
+                    Layout{"RIFX 32-bit", (SF_FORMAT_WAV | SF_ENDIAN_BIG) | SF_FORMAT_PCM_32, "wav",
+                           2, 44100, 4000, "wav", kWav | SF_FORMAT_PCM_32},
+                    Layout{"W64 float", SF_FORMAT_W64 | SF_FORMAT_FLOAT, "w64", 2, 44100, 4000,
+                           "wav", kWav | SF_FORMAT_FLOAT},
+                    Layout{"RF64 24-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, "rf64", 2, 44100, 4000,
+                           "wav", kWav | SF_FORMAT_PCM_24},
+                    Layout{"signed 8-bit AIFF to AIFF", kAiff | SF_FORMAT_PCM_S8, "aiff", 2, 44100,
+                           4000, "aiff", kAiff | SF_FORMAT_PCM_S8},
+                    Layout{"signed 8-bit AIFF to WAV", kAiff | SF_FORMAT_PCM_S8, "aiff", 1, 44100,
+                           4000, "wav", kWav | SF_FORMAT_PCM_U8},
+                    Layout{"24-bit AIFF to .aif", kAiff | SF_FORMAT_PCM_24, "aif", 2, 44100, 4000,
+                           "Aif", kAiff | SF_FORMAT_PCM_24},
+                    Layout{"float AIFF", kAiff | SF_FORMAT_FLOAT, "aiff", 2, 44100, 3000, "aiff",
+                           kAiff | SF_FORMAT_FLOAT},
+                    Layout{"16-bit FLAC to FLAC", kFlac | SF_FORMAT_PCM_16, "flac", 2, 44100, 6000,
+                           "flac", kFlac | SF_FORMAT_PCM_16},
+                    Layout{"24-bit FLAC to WAV", kFlac | SF_FORMAT_PCM_24, "flac", 2, 96000, 6000,
+                           "wav", kWav | SF_FORMAT_PCM_24},
+                    Layout{"8-bit FLAC to FLAC", kFlac | SF_FORMAT_PCM_S8, "flac", 1, 8000, 3001,
+                           "FLAC", kFlac | SF_FORMAT_PCM_S8},
+                    Layout{"32-bit WAV to FLAC takes 24 bits", kWav | SF_FORMAT_PCM_32, "wav", 2,
+                           44100, 4000, "flac", kFlac | SF_FORMAT_PCM_24},
+                    Layout{"float WAV to FLAC clips to 24 bits", kWav | SF_FORMAT_FLOAT, "wav", 2,
+                           44100, 4000, "flac", kFlac | SF_FORMAT_PCM_24},
+                    Layout{"double WAV to FLAC", kWav | SF_FORMAT_DOUBLE, "wav", 2, 44100, 4000,
+                           "flac", kFlac | SF_FORMAT_PCM_24},
+                    Layout{"16-bit stereo WAV to AIFF", kWav | SF_FORMAT_PCM_16, "wav", 2, 44100,
+                           4000, "aiff", kAiff | SF_FORMAT_PCM_16},
+                    Layout{"16-bit stereo WAV to FLAC", kWav | SF_FORMAT_PCM_16, "wav", 2, 44100,
+                           4000, "flac", kFlac | SF_FORMAT_PCM_16}),
     [](const testing::TestParamInfo<Layout>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -209,8 +207,9 @@ TEST_F(GeneralConversion, SixteenBitStereoGivesTheExactPathsFramesInEveryContain
         const struct {
             int container;
             const char* extension;
-        } containers[] = {{SF_FORMAT_WAVEX, "wav"}, {(SF_FORMAT_WAV | SF_ENDIAN_BIG), "wav"}, {SF_FORMAT_W64, "w64"},
-                          {SF_FORMAT_RF64, "rf64"}, {kAiff, "aiff"},         {kFlac, "flac"}};
+        } containers[] = {{SF_FORMAT_WAVEX, "wav"}, {(SF_FORMAT_WAV | SF_ENDIAN_BIG), "wav"},
+                          {SF_FORMAT_W64, "w64"},   {SF_FORMAT_RF64, "rf64"},
+                          {kAiff, "aiff"},          {kFlac, "flac"}};
         for (const auto& [container, extension] : containers) {
             Sound source = samples;
             source.format = container | SF_FORMAT_PCM_16;

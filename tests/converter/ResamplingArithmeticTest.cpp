@@ -6,8 +6,8 @@
 #include <random>
 
 #include "converter/Interpolation.h"
-#include "converter/SampleMix.h"
 #include "converter/PositionStepper.h"
+#include "converter/SampleMix.h"
 
 namespace {
 
@@ -95,15 +95,16 @@ TEST(RoundedIntegerMix, EqualsTheExtendedEvaluationForEveryWidth) {
         std::uniform_int_distribution<int64_t> sample(-highest - 1, highest);
         // Each pair of samples goes through both channels of the stereo form, once in each
         // order, and through the scalar form.
+        const TieMargins margins(bits);
         const auto check = [&](double t, int64_t a, int64_t b) {
             const auto from = static_cast<int32_t>(a);
             const auto to = static_cast<int32_t>(b);
             const long expected = std::lrint(ExtendedMix(t, from, to));
-            ASSERT_EQ(RoundedIntegerMix(t, from, to, TieMarginAt(t, bits)), expected)
+            ASSERT_EQ(RoundedIntegerMix(t, from, to, margins.At(t)), expected)
                 << bits << " bits, t " << t << " from " << a << " to " << b;
             const int32_t froms[2] = {from, to}, tos[2] = {to, from};
             int32_t pair[2];
-            RoundedIntegerMixPair(t, froms, tos, TieMarginAt(t, bits), pair);
+            RoundedIntegerMixPair(t, froms, tos, margins.At(t), pair);
             ASSERT_EQ(pair[0], expected) << bits << " bits, t " << t << " from " << a;
             ASSERT_EQ(pair[1], std::lrint(ExtendedMix(t, to, from)))
                 << bits << " bits, t " << t << " from " << b;

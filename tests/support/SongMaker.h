@@ -14,13 +14,13 @@
 
 struct SongPattern {
     double bpm;
-    double seconds;            // of beats, after the intro
+    double seconds;  // of beats, after the intro
     bool kick = true;
-    bool snare = true;         // on beats 2 and 4
-    bool hihat = true;         // on every eighth
-    bool bass = false;         // a line of eighths
-    double swing = 0;          // share of an eighth by which off-beats come late (0 to 0.5)
-    double noise = 0;          // level of white noise throughout, full scale 1
+    bool snare = true;  // on beats 2 and 4
+    bool hihat = true;  // on every eighth
+    bool bass = false;  // a line of eighths
+    double swing = 0;   // share of an eighth by which off-beats come late (0 to 0.5)
+    double noise = 0;   // level of white noise throughout, full scale 1
     double introSeconds = 0;
     bool beatlessIntro = false;  // a held chord instead of silence
     int rate = 44100;
@@ -36,7 +36,8 @@ inline Sound MakeSong(const SongPattern& p) {
         const auto start = static_cast<int64_t>(std::llround(at * p.rate));
         const auto count = static_cast<int64_t>(length * p.rate);
         for (int64_t i = 0; i < count && start + i < frames; ++i)
-            if (start + i >= 0) mix[static_cast<std::size_t>(start + i)] += voice(double(i) / p.rate);
+            if (start + i >= 0)
+                mix[static_cast<std::size_t>(start + i)] += voice(double(i) / p.rate);
     };
     const auto kick = [](double t) {
         return 0.8 * std::sin(2 * M_PI * (50 * t + 100 * (1 - std::exp(-t * 30)) / 30)) *
@@ -57,9 +58,8 @@ inline Sound MakeSong(const SongPattern& p) {
             if (p.hihat) add(eighth, 0.05, hat);
             if (p.bass) {
                 const double f = bassNotes[(b * 2 + half) % 8];
-                add(eighth, beat * 0.45, [f](double t) {
-                    return 0.25 * std::sin(2 * M_PI * f * t) * std::exp(-t * 4);
-                });
+                add(eighth, beat * 0.45,
+                    [f](double t) { return 0.25 * std::sin(2 * M_PI * f * t) * std::exp(-t * 4); });
             }
         }
     }
