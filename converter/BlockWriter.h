@@ -1,5 +1,6 @@
 // A one-block cache over the target file: bytes are stored one at a time, and a block is written
-// (one positioned write of 128 records) when a byte of another block comes, and by Flush.
+// (one positioned write of 128 records) when a byte of another block comes, and by Flush. Several
+// writers may share one file, each filling blocks of its own on a thread of its own.
 #pragma once
 
 #include <array>
@@ -13,7 +14,11 @@ class BlockWriter {
 public:
     static constexpr int64_t kBlockSize = file_block::kSize;
 
-    explicit BlockWriter(RecordFile& file) : file_(file) {}
+    // Begins by filling block firstBlock.
+    explicit BlockWriter(const RecordFile& file, int64_t firstBlock = 0)
+        : file_(file), currentBlock_(firstBlock + 1) {}
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
 
     void WriteByte(int64_t offset, uint8_t value) {
         const int64_t block = file_block::Of(offset);
@@ -44,7 +49,7 @@ public:
 private:
     void Switch(int64_t block);
 
-    RecordFile& file_;
+    const RecordFile& file_;
     std::array<uint8_t, kBlockSize> buffer_{};
-    int64_t currentBlock_ = 1;  // 1 + the index of the block being filled
+    int64_t currentBlock_;  // 1 + the index of the block being filled
 };

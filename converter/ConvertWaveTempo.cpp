@@ -44,7 +44,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
     BlockReader in(source);
     const ExactWaveCheck exact = PlanExactWave(in, source.Size(), q);
     if (container == Container::kWave && exact.plan) {
-        ConvertExactWave(in, *exact.plan, targetPath, q, sink);
+        ConvertExactWave(source, *exact.plan, targetPath, q, sink);
     } else {
         std::string why;
         SoundFile decoded = SoundFile::OpenForReading(source.descriptor(), why);

@@ -1,19 +1,25 @@
 #include "converter/ExactWaveConversion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "converter/BlockWriter.h"
 #include "converter/ConversionRefused.h"
-#include "converter/Interpolation.h"
+#include "converter/FileBlock.h"
+#include "converter/InOrderWork.h"
 #include "converter/PositionStepper.h"
+#include "converter/WaveFrame.h"
 #include "platform/FloatingPoint.h"
 #include "platform/ReplacementFile.h"
 
 namespace {
 
 constexpr int64_t kHeaderSize = 44;
-constexpr int64_t kFrameSize = 4;  // two 16-bit samples
+constexpr int64_t kFrameSize = wave_frame::kSize;
 constexpr Extended kTwoGiB = 2147483648.0L;
 
 // Output data bytes: the source's data shortened by the speed ratio, in whole frames; none when
@@ -56,108 +62,182 @@ void WriteHeader(BlockWriter& out, const WaveLayout& layout, int64_t outputBytes
     Put32(out, 40, static_cast<uint32_t>(outputBytes));
 }
 
-int16_t SampleAt(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
+// What the resampling loop's passes have in common: pass k writes output frame k, interpolated
+// at the position that k steps of q + 1 accumulate.
+struct LoopGeometry {
+    explicit LoopGeometry(const ExactWavePlan& plan)
+        : dataStart(plan.layout.dataStart),
+          readableEnd(plan.layout.dataStart + plan.layout.dataBytes),
+          framesFloat(static_cast<Extended>(plan.layout.dataBytes) / kFrameSize),
+          endPosition(static_cast<double>(plan.layout.dataBytes / kFrameSize)),
+          farPosition(endPosition + 2),
+          keptFrames(plan.outputBytes / kFrameSize),
+          outputBlocks(file_block::Of(kHeaderSize + plan.outputBytes - 1) + 1) {}
 
-// The output frame at fraction t between the two input frames in pair (8 bytes).
-StereoSample FrameAt(const uint8_t* pair, double t) {
-    const StereoSample from{SampleAt(pair), SampleAt(pair + 2)};
-    if (t == 0) return from;  // frame n itself, exactly
-    return Interpolate(t, HasShortFraction(t), from, {SampleAt(pair + 4), SampleAt(pair + 6)});
-}
+    // Where the pair of frames n and n + 1 read at position begins in the file.
+    int64_t PairOffset(double position) const {
+        return dataStart + static_cast<int64_t>(position) * kFrameSize;
+    }
+    // The block a reader holds after reading that pair: the one of its last byte, as
+    // BlockReader::currentBlock counts it.
+    int64_t BlockAfterPair(double position) const {
+        return file_block::Of(PairOffset(position) + 7) + 1;
+    }
+    // The loop's condition for another pass after pass k at position.
+    bool Continues(double position, int64_t k) const {
+        return endPosition > position || k + 1 < keptFrames;
+    }
 
-void StoreFrame(uint8_t* at, StereoSample frame) {
-    const auto left = static_cast<uint16_t>(frame.left);
-    const auto right = static_cast<uint16_t>(frame.right);
-    at[0] = static_cast<uint8_t>(left);
-    at[1] = static_cast<uint8_t>(left >> 8);
-    at[2] = static_cast<uint8_t>(right);
-    at[3] = static_cast<uint8_t>(right >> 8);
-}
+    const int64_t dataStart;
+    const int64_t readableEnd;
+    const Extended framesFloat;  // D / F, for the percentage
+    const double endPosition;    // D div F: the loop ends at the first position at least this
+    const double farPosition;    // from here on both frames read lie wholly beyond the data
+    const int64_t keptFrames;    // the frames the output keeps; later passes write nothing
+    const int64_t outputBlocks;
+};
 
-class Resampler {
+// A share of the loop: the passes that write the frames of some whole output blocks, with what
+// the loop had reached before them.
+struct LoopChunk {
+    int64_t firstPass;
+    int64_t endPass;        // one after the last pass; the loop's own end for the last chunk
+    double position;        // after pass firstPass - 1
+    int64_t reportedBlock;  // the reader's block at the last report before firstPass
+};
+
+// Cuts the loop into chunks of chunkBlocks output blocks, one after the other, stepping the
+// position from one chunk's start to the next in jumps.
+class ChunkPlanner {
 public:
-    Resampler(BlockReader& in, BlockWriter& out, const WaveLayout& layout, double q,
-              ProgressSink& sink)
-        : in_(in),
-          out_(out),
-          dataStart_(layout.dataStart),
-          framesFloat_(static_cast<Extended>(layout.dataBytes) / kFrameSize),
-          endPosition_(static_cast<double>(layout.dataBytes / kFrameSize)),
-          farPosition_(endPosition_ + 2),
-          stepper_(q),
-          sink_(sink) {}
+    ChunkPlanner(const LoopGeometry& geometry, double q, int64_t chunkBlocks)
+        : geometry_(geometry), stepper_(q), chunkBlocks_(chunkBlocks) {}
 
-    // Writes output frames 0 to at least keptFrames - 1; frame k is the interpolation at the
-    // position that k steps of q + 1 accumulate. Progress is reported on the first pass and on
-    // each pass after one that moved the reader to another block.
-    void Run(int64_t keptFrames) {
-        WriteFrame(0, 0.0);
-        double position = 0;
-        int64_t k = 0;
-        int64_t lastReportedBlock = 0;
+    std::optional<LoopChunk> Next() {
+        if (finished_) return std::nullopt;
+        LoopChunk chunk{firstPass_, std::numeric_limits<int64_t>::max(), position_,
+                        reportedBlock_};
+        const int64_t nextBlock = (++chunks_) * chunkBlocks_;
+        if (nextBlock < geometry_.outputBlocks) {
+            const int64_t nextPass = (nextBlock * file_block::kSize - kHeaderSize) / kFrameSize;
+            const double twoBefore = stepper_.Advance(position_, nextPass - 1 - firstPass_);
+            const double before = stepper_.Next(twoBefore);
+            // Both passes read (as every pass of a kept frame does), so the reader's blocks
+            // after them are the blocks of their pairs.
+            if (before < geometry_.farPosition) {
+                chunk.endPass = nextPass;
+                firstPass_ = nextPass;
+                position_ = before;
+                reportedBlock_ = geometry_.BlockAfterPair(twoBefore);
+                return chunk;
+            }
+        }
+        finished_ = true;
+        return chunk;
+    }
+
+private:
+    const LoopGeometry& geometry_;
+    PositionStepper stepper_;
+    const int64_t chunkBlocks_;
+    int64_t chunks_ = 0;
+    int64_t firstPass_ = 1;  // pass 0 belongs to the first chunk, before its loop
+    double position_ = 0;
+    int64_t reportedBlock_ = 0;  // none yet: the first pass always reports
+    bool finished_ = false;
+};
+
+// Works out one chunk with a reader and a writer of its own: the same passes, frames and
+// percentages as one loop over the whole file would give.
+class ChunkResampler {
+public:
+    ChunkResampler(const RecordFile& source, const RecordFile& target, const ExactWavePlan& plan,
+                   const LoopGeometry& geometry, double q, InterpolationRun run)
+        : in_(source), target_(target), plan_(plan), geometry_(geometry), stepper_(q), run_(run) {
+        in_.SetReadableEnd(geometry.readableEnd);
+    }
+
+    // Writes the chunk's frames; returns the percentages its passes report, in order. Progress is
+    // reported on the first pass and on each pass after one that moved the reader to another
+    // block.
+    std::vector<int64_t> Run(const LoopChunk& chunk) {
+        BlockWriter out(target_, file_block::Of(kHeaderSize + chunk.firstPass * kFrameSize));
+        std::vector<int64_t> reports;
+        double position = chunk.position;
+        int64_t k = chunk.firstPass - 1;
+        if (k == 0) {
+            WriteHeader(out, plan_.layout, plan_.outputBytes);
+            WriteFrame(out, 0, 0.0);
+        } else {
+            FrameAt(position);  // holds the blocks the pass before the chunk left held
+        }
+        int64_t lastReportedBlock = chunk.reportedBlock;
+        const int64_t lastBulkPass = std::min(chunk.endPass, geometry_.keptFrames) - 1;
         do {
             position = stepper_.Next(position);
             ++k;
             if (lastReportedBlock != in_.currentBlock()) {
-                sink_.Report(Round(Divide(position, framesFloat_) * 100));
+                reports.push_back(Round(Divide(position, geometry_.framesFloat) * 100));
                 lastReportedBlock = in_.currentBlock();
             }
-            WriteFrame(k, position);
-            if (lastReportedBlock == in_.currentBlock()) RunInsideBlocks(position, k, keptFrames);
-        } while (Continues(position, k, keptFrames));
+            WriteFrame(out, k, position);
+            if (lastReportedBlock == in_.currentBlock())
+                RunInsideBlocks(out, position, k, lastBulkPass);
+        } while (k + 1 < chunk.endPass && geometry_.Continues(position, k));
+        out.Flush();
+        return reports;
     }
 
 private:
-    bool Continues(double position, int64_t k, int64_t keptFrames) const {
-        return endPosition_ > position || k + 1 < keptFrames;
+    // The frame at position, its bytes through the reader; beyond the data everything reads as
+    // zero, and such far positions cannot even be cut.
+    StereoSample FrameAt(double position) {
+        if (!(position < geometry_.farPosition)) return {0, 0};
+        const auto n = static_cast<int64_t>(position);
+        uint8_t pair[8];  // frames n and n + 1
+        in_.ReadBytes<8>(geometry_.PairOffset(position), pair);
+        return wave_frame::FrameAt(pair, position - static_cast<double>(n));
     }
 
-    // Frame k at `position`, byte by byte through the caches.
-    void WriteFrame(int64_t k, double position) {
-        StereoSample frame{0, 0};
-        // Beyond the data everything reads as zero; such far positions cannot even be cut.
-        if (position < farPosition_) {
-            const int64_t n = static_cast<int64_t>(position);
-            uint8_t pair[8];  // frames n and n + 1
-            in_.ReadBytes<8>(dataStart_ + n * kFrameSize, pair);
-            frame = FrameAt(pair, position - static_cast<double>(n));
-        }
-        uint8_t bytes[4];
-        StoreFrame(bytes, frame);
-        out_.WriteBytes<4>(kHeaderSize + k * kFrameSize, bytes);
+    // Frame k at position; frames past the ones kept are not stored.
+    void WriteFrame(BlockWriter& out, int64_t k, double position) {
+        const StereoSample frame = FrameAt(position);
+        if (k != 0 && k >= geometry_.keptFrames) return;
+        uint8_t bytes[kFrameSize];
+        wave_frame::Store(bytes, frame);
+        out.WriteBytes<kFrameSize>(kHeaderSize + k * kFrameSize, bytes);
     }
 
-    // The same passes as Run's, for as long as they need neither another block of either file,
-    // nor a report, nor an extended step of the position: the bulk of the work.
-    void RunInsideBlocks(double& position, int64_t& k, int64_t keptFrames) {
-        const uint8_t* const held = in_.held();
+    // The same passes as Run's, up to lastPass, for as long as they need neither another block of
+    // either file, nor a report, nor an extended step of the position: the bulk of the work, as
+    // one run of the vector form.
+    void RunInsideBlocks(BlockWriter& out, double& position, int64_t& k, int64_t lastPass) {
+        const int64_t fillingStart = out.fillingStart();
+        const int64_t lastInBlock = (fillingStart + BlockWriter::kBlockSize - kHeaderSize) /
+                                        kFrameSize - 1;
+        const int64_t most = std::min({stepper_.FastSteps(position), lastPass - k, lastInBlock - k});
+        // Only pairs wholly inside the current block: the reader stays where it is.
         const int64_t heldStart = in_.heldStart();
-        const int64_t heldLength = in_.heldEnd() - heldStart;
-        uint8_t* const filling = out_.filling();
-        const int64_t fillingStart = out_.fillingStart();
-        while (Continues(position, k, keptFrames) && stepper_.InFastRange(position)) {
-            const double next = position + stepper_.fastStep();
-            if (!(next < farPosition_)) return;
-            const int64_t n = static_cast<int64_t>(next);
-            const int64_t from = dataStart_ + n * kFrameSize - heldStart;
-            const int64_t to = kHeaderSize + (k + 1) * kFrameSize - fillingStart;
-            if (from < 0 || from + 8 > heldLength || to < 0 ||
-                to + kFrameSize > BlockWriter::kBlockSize)
-                return;
-            StoreFrame(filling + to, FrameAt(held + from, next - static_cast<double>(n)));
-            position = next;
-            ++k;
-        }
+        const int64_t heldBytes = in_.heldEnd() - geometry_.dataStart;
+        if (most <= 0 || heldBytes < 8) return;
+        const auto lastPair = static_cast<double>((heldBytes - 8) / kFrameSize);
+        const int64_t count = stepper_.StepsBelow(position, lastPair + 1, most);
+        const double step = stepper_.fastStep();
+        const auto firstFrame = static_cast<int64_t>(position + step);
+        const int64_t from = geometry_.dataStart + firstFrame * kFrameSize - heldStart;
+        if (count <= 0 || from < 0) return;
+        run_({in_.held() + from, firstFrame, position, step, count,
+              out.filling() + (kHeaderSize + (k + 1) * kFrameSize - fillingStart)});
+        position += static_cast<double>(count) * step;
+        k += count;
     }
 
-    BlockReader& in_;
-    BlockWriter& out_;
-    const int64_t dataStart_;
-    const Extended framesFloat_;  // D / F, for the percentage
-    const double endPosition_;    // D div F: the loop ends at the first position at least this
-    const double farPosition_;    // from here on both frames read lie wholly beyond the data
+    BlockReader in_;
+    const RecordFile& target_;
+    const ExactWavePlan& plan_;
+    const LoopGeometry& geometry_;
     PositionStepper stepper_;
-    ProgressSink& sink_;
+    const InterpolationRun run_;
 };
 
 }  // namespace
@@ -175,14 +255,24 @@ ExactWaveCheck PlanExactWave(BlockReader& in, int64_t fileSize, double q) {
     return {ExactWavePlan{layout, *outputBytes}, std::nullopt};
 }
 
-void ConvertExactWave(BlockReader& in, const ExactWavePlan& plan, const std::string& targetPath,
-                      double q, ProgressSink& sink) {
-    in.SetReadableEnd(plan.layout.dataStart + plan.layout.dataBytes);
+ExactWaveSpeed::ExactWaveSpeed()
+    : run(FastestInterpolationRun()), threads(std::thread::hardware_concurrency() > 1 ? 2 : 1) {}
+
+void ConvertExactWave(const RecordFile& source, const ExactWavePlan& plan,
+                      const std::string& targetPath, double q, ProgressSink& sink,
+                      const ExactWaveSpeed& speed) {
     ReplacementFile target(targetPath);
-    BlockWriter out(target.file());
-    WriteHeader(out, plan.layout, plan.outputBytes);
-    Resampler(in, out, plan.layout, q, sink).Run(plan.outputBytes / kFrameSize);
-    out.Flush();
+    const LoopGeometry geometry(plan);
+    ChunkPlanner planner(geometry, q, speed.chunkBlocks);
+    const int threads = geometry.outputBlocks > speed.chunkBlocks ? speed.threads : 1;
+    RunInOrder<LoopChunk, std::vector<int64_t>>(
+        threads, [&] { return planner.Next(); },
+        [&](const LoopChunk& chunk) {
+            return ChunkResampler(source, target.file(), plan, geometry, q, speed.run).Run(chunk);
+        },
+        [&](const std::vector<int64_t>& reports) {
+            for (const int64_t percent : reports) sink.Report(percent);
+        });
     target.file().Truncate(kHeaderSize + plan.outputBytes);
     target.Commit();
 }

@@ -10,8 +10,10 @@
 
 #include "converter/BlockReader.h"
 #include "converter/ConversionRefused.h"
+#include "converter/InterpolationRun.h"
 #include "converter/ProgressSink.h"
 #include "converter/WaveLayout.h"
+#include "platform/RecordFile.h"
 
 struct ExactWavePlan {
     WaveLayout layout;
@@ -28,7 +30,18 @@ struct ExactWaveCheck {
 // For the source that `in` reads, at speed ratio q + 1.
 ExactWaveCheck PlanExactWave(BlockReader& in, int64_t fileSize, double q);
 
+// How the work is shared out; the bytes written and the percentages reported are the same
+// whatever it says.
+struct ExactWaveSpeed {
+    ExactWaveSpeed();  // the widest vector form, and two threads where there are two processors
+
+    InterpolationRun run;
+    int threads;
+    int64_t chunkBlocks = 64;  // output blocks of 16 KiB per share of the work
+};
+
 // Writes the target (replaced only when complete) and reports progress; Finished is the
-// caller's.
-void ConvertExactWave(BlockReader& in, const ExactWavePlan& plan, const std::string& targetPath,
-                      double q, ProgressSink& sink);
+// caller's. The source is read through readers of its own.
+void ConvertExactWave(const RecordFile& source, const ExactWavePlan& plan,
+                      const std::string& targetPath, double q, ProgressSink& sink,
+                      const ExactWaveSpeed& speed = ExactWaveSpeed());

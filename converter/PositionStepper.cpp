@@ -32,3 +32,41 @@ void PositionStepper::Prepare(double position) {
     fastLow_ = low;
     fastHigh_ = high;
 }
+
+// Inside the fast range the positions are multiples of the grid below the binade's top, and so
+// are j x fastStep and their sums: every product and sum compared here is exact.
+int64_t PositionStepper::FastSteps(double position) const {
+    constexpr int64_t kCountless = int64_t{1} << 62;
+    if (!InFastRange(position)) return 0;
+    if (!(fastStep_ > 0)) return kCountless;
+    const double room = std::floor((fastHigh_ - position) / fastStep_);
+    auto further = static_cast<int64_t>(std::min(room, 0x1p62));
+    while (further > 0 && position + static_cast<double>(further) * fastStep_ > fastHigh_)
+        --further;
+    while (position + static_cast<double>(further + 1) * fastStep_ <= fastHigh_) ++further;
+    return further + 1;  // the step from the last position inside the range counts too
+}
+
+int64_t PositionStepper::StepsBelow(double position, double limit, int64_t most) const {
+    if (most <= 0 || !(position < limit)) return 0;
+    if (!(fastStep_ > 0)) return most;
+    const double room = std::ceil((limit - position) / fastStep_) - 1;
+    auto steps = static_cast<int64_t>(std::clamp(room, 0.0, static_cast<double>(most)));
+    while (steps > 0 && !(position + static_cast<double>(steps) * fastStep_ < limit)) --steps;
+    while (steps < most && position + static_cast<double>(steps + 1) * fastStep_ < limit) ++steps;
+    return steps;
+}
+
+double PositionStepper::Advance(double position, int64_t steps) {
+    while (steps > 0) {
+        const int64_t fast = std::min(FastSteps(position), steps);
+        if (fast > 0) {
+            position += static_cast<double>(fast) * fastStep_;
+            steps -= fast;
+        } else {
+            position = Next(position);
+            --steps;
+        }
+    }
+    return position;
+}

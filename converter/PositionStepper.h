@@ -5,6 +5,8 @@
 // differ, the extended evaluation itself runs.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/FloatingPoint.h"
 
 class PositionStepper {
@@ -22,6 +24,15 @@ public:
         return position >= fastLow_ && position <= fastHigh_;
     }
     double fastStep() const { return fastStep_; }
+
+    // How many of the next steps from position are plain additions of fastStep(), so that the
+    // position after j of them is position + j x fastStep() exactly: 0 outside the fast range.
+    int64_t FastSteps(double position) const;
+    // The most m, up to `most` (at most FastSteps(position)), for which position + m x fastStep()
+    // still lies below limit.
+    int64_t StepsBelow(double position, double limit, int64_t most) const;
+    // The position after `steps` steps, in jumps where they are plain additions.
+    double Advance(double position, int64_t steps);
 
 private:
     void Prepare(double position);

@@ -45,29 +45,48 @@ void RecordFile::Seek(int64_t record) {
 }
 
 std::size_t RecordFile::Read(void* buffer, std::size_t records) {
-    const std::size_t wanted = records * kRecordSize;
-    std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t got = ::pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done,
-                                    position_ + static_cast<int64_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) RaiseLastError();
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
+    const std::size_t done = ReadFrom(position_, buffer, records);
     position_ += static_cast<int64_t>(done);
     return done;
 }
 
 void RecordFile::Write(const void* buffer, std::size_t records) {
+    WriteFrom(position_, buffer, records);
+    position_ += static_cast<int64_t>(records * kRecordSize);
+}
+
+std::size_t RecordFile::ReadAt(int64_t record, void* buffer, std::size_t records) const {
+    if (record < 0) throw InOutError(EINVAL);
+    return ReadFrom(record * static_cast<int64_t>(kRecordSize), buffer, records);
+}
+
+void RecordFile::WriteAt(int64_t record, const void* buffer, std::size_t records) const {
+    if (record < 0) throw InOutError(EINVAL);
+    WriteFrom(record * static_cast<int64_t>(kRecordSize), buffer, records);
+}
+
+std::size_t RecordFile::ReadFrom(int64_t at, void* buffer, std::size_t records) const {
+    const std::size_t wanted = records * kRecordSize;
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = ::pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done,
+                                    at + static_cast<int64_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) RaiseLastError();
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void RecordFile::WriteFrom(int64_t at, const void* buffer, std::size_t records) const {
     const std::size_t wanted = records * kRecordSize;
     ssize_t put;
     do {
-        put = ::pwrite(descriptor_, buffer, wanted, position_);
+        put = ::pwrite(descriptor_, buffer, wanted, at);
     } while (put < 0 && errno == EINTR);
     if (put < 0) RaiseLastError();
     if (static_cast<std::size_t>(put) != wanted) throw InOutError::ShortWrite();
-    position_ += put;
 }
 
 void RecordFile::Truncate(int64_t bytes) {

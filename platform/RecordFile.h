@@ -25,6 +25,10 @@ public:
     std::size_t Read(void* buffer, std::size_t records);
     // A write that stores fewer bytes than asked raises "Zu wenig Speicherplatz".
     void Write(const void* buffer, std::size_t records);
+    // The same at a given record, leaving the position alone, so that several threads may read
+    // and write one file at once.
+    std::size_t ReadAt(int64_t record, void* buffer, std::size_t records) const;
+    void WriteAt(int64_t record, const void* buffer, std::size_t records) const;
     void Truncate(int64_t bytes);
     int64_t Size() const;
     // Whether path names this very file (by identity, however it is spelled or linked).
@@ -39,6 +43,8 @@ public:
 private:
     friend class ReplacementFile;
     explicit RecordFile(int descriptor) : descriptor_(descriptor) {}
+    std::size_t ReadFrom(int64_t byte, void* buffer, std::size_t records) const;
+    void WriteFrom(int64_t byte, const void* buffer, std::size_t records) const;
 
     int descriptor_;
     int64_t position_ = 0;  // in bytes

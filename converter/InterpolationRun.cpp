@@ -1,0 +1,20 @@
+#include "converter/InterpolationRun.h"
+
+#include "converter/WaveFrame.h"
+
+void InterpolateRunFrames(const FrameRun& run, int64_t from, int64_t to) {
+    for (int64_t j = from; j < to; ++j) {
+        // (j + 1) x step lies inside the binade of the positions, so it and the sum are exact.
+        const double position = run.position + static_cast<double>(j + 1) * run.step;
+        const auto n = static_cast<int64_t>(position);
+        const uint8_t* pair = run.frames + (n - run.firstFrame) * wave_frame::kSize;
+        wave_frame::Store(run.out + j * wave_frame::kSize,
+                          wave_frame::FrameAt(pair, position - static_cast<double>(n)));
+    }
+}
+
+bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+InterpolationRun FastestInterpolationRun() {
+    return ProcessorHasAvx2() ? InterpolateRunAvx2 : InterpolateRunSse2;
+}
