@@ -14,7 +14,9 @@ void InterpolateRunFrames(const FrameRun& run, int64_t from, int64_t to) {
 }
 
 bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool ProcessorHasAvx512() { return __builtin_cpu_supports("avx512f"); }
 
 InterpolationRun FastestInterpolationRun() {
+    if (ProcessorHasAvx512()) return InterpolateRunAvx512;
     return ProcessorHasAvx2() ? InterpolateRunAvx2 : InterpolateRunSse2;
 }

@@ -18,6 +18,17 @@ struct FrameRun {
 
 using InterpolationRun = void (*)(const FrameRun& run);
 
+// For the vector forms, up to 8 frames: bit 2i set for each frame i whose left or right sample
+// (bits 2i, 2i + 1 of sampleTies) is near a tie and whose fraction is long (bit i of
+// longFractions). Integer operations, which leave the vector units to the frames.
+inline unsigned NearTiesOfLongFractions(unsigned sampleTies, unsigned longFractions) {
+    unsigned spread = longFractions & 0xFF;  // bit i to bit 2i
+    spread = (spread | spread << 4) & 0x0F0F;
+    spread = (spread | spread << 2) & 0x3333;
+    spread = (spread | spread << 1) & 0x5555;
+    return (sampleTies | sampleTies >> 1) & spread;
+}
+
 // Frames from to to - 1 of the run, one at a time: the vector forms' ends and near-ties.
 void InterpolateRunFrames(const FrameRun& run, int64_t from, int64_t to);
 
@@ -26,6 +37,9 @@ void InterpolateRunSse2(const FrameRun& run);
 // Four frames a loop; only where the processor has AVX2.
 void InterpolateRunAvx2(const FrameRun& run);
 bool ProcessorHasAvx2();
+// Eight frames a loop; only where the processor has AVX-512 (its foundation set).
+void InterpolateRunAvx512(const FrameRun& run);
+bool ProcessorHasAvx512();
 
 // The widest of the above that this processor runs.
 InterpolationRun FastestInterpolationRun();

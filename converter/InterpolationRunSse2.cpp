@@ -47,17 +47,17 @@ void InterpolateRunSse2(const FrameRun& run) {
         const __m128i both = _mm_unpacklo_epi64(whole0, whole1);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * j), _mm_packs_epi32(both, both));
         // A short fraction (a multiple of 2^-36) makes u exact, ties included. Adding and taking
-        // away 2^52 rounds the scaled fraction, which lies below 2^36, to an integer.
+        // away 2^52 rounds the scaled fraction, which lies below 2^36, to an integer. (Testing
+        // this only where a tie is near costs more in missed branches than it saves.)
         const __m128d scaled = _mm_mul_pd(t, _mm_set1_pd(0x1p36));
         const __m128d magic = _mm_set1_pd(0x1p52);
-        const __m128d longFractions =
-            _mm_cmpneq_pd(scaled, _mm_sub_pd(_mm_add_pd(scaled, magic), magic));
-        const int ties =
-            _mm_movemask_pd(_mm_and_pd(tie0, _mm_unpacklo_pd(longFractions, longFractions))) |
-            _mm_movemask_pd(_mm_and_pd(tie1, _mm_unpackhi_pd(longFractions, longFractions))) << 2;
+        const unsigned ties = NearTiesOfLongFractions(
+            static_cast<unsigned>(_mm_movemask_pd(tie0) | _mm_movemask_pd(tie1) << 2),
+            static_cast<unsigned>(_mm_movemask_pd(
+                _mm_cmpneq_pd(scaled, _mm_sub_pd(_mm_add_pd(scaled, magic), magic)))));
         if (ties != 0) [[unlikely]] {
-            if ((ties & 3) != 0) InterpolateRunFrames(run, j, j + 1);
-            if ((ties & 12) != 0) InterpolateRunFrames(run, j + 1, j + 2);
+            if ((ties & 1) != 0) InterpolateRunFrames(run, j, j + 1);
+            if ((ties & 4) != 0) InterpolateRunFrames(run, j + 1, j + 2);
         }
         position = _mm_add_pd(position, twoSteps);
     }
