@@ -1,39 +1,19 @@
 // Faults of the system beneath the converter: writes that fail part-way, sources that cannot be
 // read. The old target survives each, and no temporary is left.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
+#include <map>
 
 #include "converter/ConvertWaveTempo.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WaveBytes.h"
 
 namespace {
-
-// Limits the size of files this process writes; writes across the limit store only part.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
 
 TEST(ConverterFaults, AWriteThatFailsPartWayKeepsTheOldTarget) {
     TemporaryFolder folder;
@@ -209,6 +189,29 @@ TEST(FileLayer, TouchesTheFilesOnlyInWholeBlocks) {
         EXPECT_LE(blockReads, mostReads) << from << " -> " << to;
         const std::size_t outputBlocks = (ReadBytes(folder / "out.wav").size() + 16383) / 16384;
         EXPECT_EQ(writes.size(), outputBlocks);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileLayer, ReadsEachSourceBlockOnceWherePairsStraddleBlocks) {
+    // Below ratio 1 several passes read each straddling pair; the second block held spares them
+    // a load. The chunk walk reads block 0 for itself. (Outputs of up to 64 blocks, one share
+    // of the work: one thread touches the files.)
+    TemporaryFolder folder;
+    WriteBytes(folder / "in.wav", CanonicalWave(TestFrames(100000)));  // 25 blocks
+    for (const double to : {80.0, 50.0}) {
+        reads.clear();
+        RecordingSink sink;
+        ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, to, sink);
+        std::map<off_t, int> readsOfBlock;
+        for (const auto& [offset, count] : reads)
+            if (offset % 16384 == 0) ++readsOfBlock[offset / 16384];
+        EXPECT_EQ(readsOfBlock.size(), 25u) << to;
+        for (const auto& [block, times] : readsOfBlock)
+            EXPECT_EQ(times, block == 0 ? 2 : 1) << "block " << block << " at 100 -> " << to;
     }
 }
 
