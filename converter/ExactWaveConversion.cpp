@@ -169,7 +169,8 @@ public:
             WriteHeader(out, plan_.layout, plan_.outputBytes);
             WriteFrame(out, 0, 0.0);
         } else {
-            FrameAt(position);  // holds the blocks the pass before the chunk left held
+            uint8_t pair[8];  // the pass before the chunk's, so that the reader holds its blocks
+            ReadPair(position, pair);
         }
         int64_t lastReportedBlock = chunk.reportedBlock;
         const int64_t lastBulkPass = std::min(chunk.endPass, geometry_.keptFrames) - 1;
@@ -193,10 +194,14 @@ private:
     // zero, and such far positions cannot even be cut.
     StereoSample FrameAt(double position) {
         if (!(position < geometry_.farPosition)) return {0, 0};
-        const auto n = static_cast<int64_t>(position);
-        uint8_t pair[8];  // frames n and n + 1
+        uint8_t pair[8];
+        ReadPair(position, pair);
+        return wave_frame::FrameAt(pair, position - static_cast<double>(static_cast<int64_t>(position)));
+    }
+
+    // Frames n and n + 1 for position (below farPosition), through the reader.
+    void ReadPair(double position, uint8_t (&pair)[8]) {
         in_.ReadBytes<8>(geometry_.PairOffset(position), pair);
-        return wave_frame::FrameAt(pair, position - static_cast<double>(n));
     }
 
     // Frame k at position; frames past the ones kept are not stored.

@@ -1,7 +1,10 @@
 // The exact path: a 16-bit stereo PCM WAV source written as a canonical WAV file, every byte
-// through the 16 KiB block caches, with the extended-precision interpolation kept to the last
-// bit. It takes what the chunk walk accepts and what fits 32-bit sizes; the general path takes
-// the rest. Opening the source and choosing the path are the caller's.
+// through 16 KiB block caches, with the extended-precision interpolation kept to the last bit.
+// The resampling loop is cut into chunks of whole output blocks, worked out on up to two threads
+// with readers and writers of their own, frames in runs of the widest vector form; the output and
+// the reports are those of one loop. It takes what the chunk walk accepts and what fits 32-bit
+// sizes; the general path takes the rest. Opening the source and choosing the path are the
+// caller's.
 #pragma once
 
 #include <cstdint>
