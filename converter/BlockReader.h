@@ -43,7 +43,8 @@ public:
     void SetReadableEnd(int64_t end) { readableEnd_ = end; }
 
     // The current block, the one of the byte read last, for reading many bytes without a call
-    // each: the bytes at file offsets heldStart() to heldEnd() - 1 are held()[offset - heldStart()].
+    // each: the bytes at file offsets heldStart() to heldEnd() - 1 are held()[offset -
+    // heldStart()].
     const uint8_t* held() const { return current_; }
     int64_t heldStart() const { return (currentBlock_ - 1) * kBlockSize; }
     int64_t heldEnd() const {

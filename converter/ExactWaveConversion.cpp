@@ -115,8 +115,7 @@ public:
 
     std::optional<LoopChunk> Next() {
         if (finished_) return std::nullopt;
-        LoopChunk chunk{firstPass_, std::numeric_limits<int64_t>::max(), position_,
-                        reportedBlock_};
+        LoopChunk chunk{firstPass_, std::numeric_limits<int64_t>::max(), position_, reportedBlock_};
         const int64_t nextBlock = (++chunks_) * chunkBlocks_;
         if (nextBlock < geometry_.outputBlocks) {
             const int64_t nextPass = (nextBlock * file_block::kSize - kHeaderSize) / kFrameSize;
@@ -196,7 +195,8 @@ private:
         if (!(position < geometry_.farPosition)) return {0, 0};
         uint8_t pair[8];
         ReadPair(position, pair);
-        return wave_frame::FrameAt(pair, position - static_cast<double>(static_cast<int64_t>(position)));
+        return wave_frame::FrameAt(pair,
+                                   position - static_cast<double>(static_cast<int64_t>(position)));
     }
 
     // Frames n and n + 1 for position (below farPosition), through the reader.
@@ -218,9 +218,10 @@ private:
     // one run of the vector form.
     void RunInsideBlocks(BlockWriter& out, double& position, int64_t& k, int64_t lastPass) {
         const int64_t fillingStart = out.fillingStart();
-        const int64_t lastInBlock = (fillingStart + BlockWriter::kBlockSize - kHeaderSize) /
-                                        kFrameSize - 1;
-        const int64_t most = std::min({stepper_.FastSteps(position), lastPass - k, lastInBlock - k});
+        const int64_t lastInBlock =
+            (fillingStart + BlockWriter::kBlockSize - kHeaderSize) / kFrameSize - 1;
+        const int64_t most =
+            std::min({stepper_.FastSteps(position), lastPass - k, lastInBlock - k});
         // Only pairs wholly inside the current block: the reader stays where it is.
         const int64_t heldStart = in_.heldStart();
         const int64_t heldBytes = in_.heldEnd() - geometry_.dataStart;

@@ -63,12 +63,12 @@ __attribute__((target("avx2"))) void InterpolateRunAvx2(const FrameRun& run) {
         const __m128i whole23 = _mm256_cvtpd_epi32(u23);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
                          _mm_packs_epi32(whole01, whole23));
-        const __m256d tie01 = _mm256_cmp_pd(
-            _mm256_andnot_pd(noSign, _mm256_sub_pd(u01, _mm256_cvtepi32_pd(whole01))), nearHalf,
-            _CMP_GE_OQ);
-        const __m256d tie23 = _mm256_cmp_pd(
-            _mm256_andnot_pd(noSign, _mm256_sub_pd(u23, _mm256_cvtepi32_pd(whole23))), nearHalf,
-            _CMP_GE_OQ);
+        const __m256d tie01 =
+            _mm256_cmp_pd(_mm256_andnot_pd(noSign, _mm256_sub_pd(u01, _mm256_cvtepi32_pd(whole01))),
+                          nearHalf, _CMP_GE_OQ);
+        const __m256d tie23 =
+            _mm256_cmp_pd(_mm256_andnot_pd(noSign, _mm256_sub_pd(u23, _mm256_cvtepi32_pd(whole23))),
+                          nearHalf, _CMP_GE_OQ);
         const int sampleTies = _mm256_movemask_pd(tie01) | _mm256_movemask_pd(tie23) << 4;
         if (sampleTies != 0) [[unlikely]] {
             // A short fraction (a multiple of 2^-36) makes u exact, ties included.
@@ -76,11 +76,11 @@ __attribute__((target("avx2"))) void InterpolateRunAvx2(const FrameRun& run) {
             const unsigned ties = NearTiesOfLongFractions(
                 static_cast<unsigned>(sampleTies),
                 static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
-                    scaled,
-                    _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
+                    scaled, _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
                     _CMP_NEQ_UQ))));
             for (int frame = 0; ties >> (2 * frame) != 0; ++frame)
-                if ((ties >> (2 * frame) & 1) != 0) InterpolateRunFrames(run, j + frame, j + frame + 1);
+                if ((ties >> (2 * frame) & 1) != 0)
+                    InterpolateRunFrames(run, j + frame, j + frame + 1);
         }
         position = _mm256_add_pd(position, fourSteps);
     }

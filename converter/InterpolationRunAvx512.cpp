@@ -26,13 +26,15 @@ __attribute__((target("avx512f"))) void InterpolateRunAvx512(const FrameRun& run
     const __m512i lastFour = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
     const __m512d nearHalf = _mm512_set1_pd(0.5 - 0x1p-30);
     const double s = run.step;
-    __m512d position = _mm512_add_pd(
-        _mm512_set1_pd(run.position), _mm512_setr_pd(s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s, 8 * s));
+    __m512d position =
+        _mm512_add_pd(_mm512_set1_pd(run.position),
+                      _mm512_setr_pd(s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s, 8 * s));
     // Where eight frames' pairs lie within sixteen input frames (7 x step + 2 <= 16), one load and
     // one permutation fetch them; else a gather. The window of the loop's first frame stays
     // inside the run's input while 15 frames of input follow that frame's position.
     const bool windowed = 7 * s + 2 <= kWindow;
-    const int64_t windowedEnd = windowed ? run.count - 1 - static_cast<int64_t>((kWindow - 1) / s) - 1 : 0;
+    const int64_t windowedEnd =
+        windowed ? run.count - 1 - static_cast<int64_t>((kWindow - 1) / s) - 1 : 0;
     int64_t j = 0;
     for (; j + kFrames <= run.count; j += kFrames) {
         const __m256i n = _mm512_cvttpd_epi32(position);
@@ -43,9 +45,9 @@ __attribute__((target("avx512f"))) void InterpolateRunAvx512(const FrameRun& run
         if (j < windowedEnd) {
             const int base = _mm256_cvtsi256_si32(index);
             const __m256i relative = _mm256_sub_epi32(index, _mm256_set1_epi32(base));
-            const __m512i fromsAndTos = _mm512_inserti64x4(
-                _mm512_castsi256_si512(relative),
-                _mm256_add_epi32(relative, _mm256_set1_epi32(1)), 1);
+            const __m512i fromsAndTos =
+                _mm512_inserti64x4(_mm512_castsi256_si512(relative),
+                                   _mm256_add_epi32(relative, _mm256_set1_epi32(1)), 1);
             split = _mm512_permutexvar_epi32(fromsAndTos, _mm512_loadu_si512(frames + base));
         } else {
             const __m512i pairs = _mm512_i32gather_epi64(index, frames, 4);
@@ -67,8 +69,8 @@ __attribute__((target("avx512f"))) void InterpolateRunAvx512(const FrameRun& run
         const __m256i whole03 = _mm512_cvtpd_epi32(u03);
         const __m256i whole47 = _mm512_cvtpd_epi32(u47);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
-                            _mm512_cvtsepi32_epi16(_mm512_inserti64x4(
-                                _mm512_castsi256_si512(whole03), whole47, 1)));
+                            _mm512_cvtsepi32_epi16(
+                                _mm512_inserti64x4(_mm512_castsi256_si512(whole03), whole47, 1)));
         const __mmask8 tie03 = _mm512_cmp_pd_mask(
             _mm512_abs_pd(_mm512_sub_pd(u03, _mm512_cvtepi32_pd(whole03))), nearHalf, _CMP_GE_OQ);
         const __mmask8 tie47 = _mm512_cmp_pd_mask(
@@ -78,11 +80,11 @@ __attribute__((target("avx512f"))) void InterpolateRunAvx512(const FrameRun& run
             const __m512d scaled = _mm512_mul_pd(t, _mm512_set1_pd(0x1p36));
             const unsigned ties = NearTiesOfLongFractions(
                 static_cast<unsigned>(tie03) | static_cast<unsigned>(tie47) << 8,
-                _mm512_cmp_pd_mask(scaled,
-                                   _mm512_roundscale_pd(scaled, _MM_FROUND_TO_NEAREST_INT),
+                _mm512_cmp_pd_mask(scaled, _mm512_roundscale_pd(scaled, _MM_FROUND_TO_NEAREST_INT),
                                    _CMP_NEQ_UQ));
             for (int frame = 0; ties >> (2 * frame) != 0; ++frame)
-                if ((ties >> (2 * frame) & 1) != 0) InterpolateRunFrames(run, j + frame, j + frame + 1);
+                if ((ties >> (2 * frame) & 1) != 0)
+                    InterpolateRunFrames(run, j + frame, j + frame + 1);
         }
         position = _mm512_add_pd(position, eightSteps);
     }

@@ -62,8 +62,8 @@ PlainResult PlainConversion(const Bytes& file, int64_t dataStart, int64_t dataBy
         position = static_cast<double>((static_cast<Extended>(position) + q) + 1);
         ++k;
         if (lastReportedBlock != currentBlock) {
-            result.reports.push_back(std::llrint(
-                static_cast<Extended>(position) / (static_cast<Extended>(dataBytes) / 4) * 100));
+            result.reports.push_back(std::llrint(static_cast<Extended>(position) /
+                                                 (static_cast<Extended>(dataBytes) / 4) * 100));
             lastReportedBlock = currentBlock;
         }
         const Frame frame = frameAt(position);
@@ -123,8 +123,9 @@ TEST_F(ExactWaveSpeedTest, EveryShareOfTheWorkWritesThePlainLoopsBytesAndReports
     std::vector<Frame> ties(60000);
     for (std::size_t i = 0; i < ties.size(); ++i) {
         const auto base = static_cast<int16_t>((i * 7919) % 60000 - 30000);
-        ties[i] = i % 2 == 0 ? Frame{base, static_cast<int16_t>(-base)}
-                             : Frame{static_cast<int16_t>(base + 1), static_cast<int16_t>(-base - 1)};
+        ties[i] = i % 2 == 0
+                      ? Frame{base, static_cast<int16_t>(-base)}
+                      : Frame{static_cast<int16_t>(base + 1), static_cast<int16_t>(-base - 1)};
     }
     const struct {
         const char* name;
@@ -135,8 +136,9 @@ TEST_F(ExactWaveSpeedTest, EveryShareOfTheWorkWritesThePlainLoopsBytesAndReports
          Riff({Chunk("fmt ", FormatBody(1, 2, 16)), Chunk("LIST", Bytes(25, 'x')),
                Chunk("data", FrameBytes(ties))})},
     };
-    const double ratios[] = {1.25, 0.8, 0.5, 2.0, 3.0, 0.37, 1.0, 128.571 / 120.003,
-                             0.5 + 0x1p-41, 1.9999, 2.0001, 7.3, 0.999999};
+    const double ratios[] = {
+        1.25,          0.8,    0.5,    2.0, 3.0,     0.37, 1.0, 128.571 / 120.003,
+        0.5 + 0x1p-41, 1.9999, 2.0001, 7.3, 0.999999};
     const std::vector<Speed> speeds = Speeds();
     for (const auto& source : sources) {
         WriteBytes(sourcePath, source.file);
@@ -148,8 +150,8 @@ TEST_F(ExactWaveSpeedTest, EveryShareOfTheWorkWritesThePlainLoopsBytesAndReports
             for (const Speed& speed : speeds) {
                 RecordingSink sink;
                 const Bytes output = Convert(q, speed.speed, sink);
-                const std::string what =
-                    std::string(source.name) + ", ratio " + std::to_string(ratio) + ", " + speed.name;
+                const std::string what = std::string(source.name) + ", ratio " +
+                                         std::to_string(ratio) + ", " + speed.name;
                 ASSERT_EQ(output.size(), plain.output.size()) << what;
                 EXPECT_TRUE(output == plain.output) << what;
                 EXPECT_EQ(sink.reports, plain.reports) << what;

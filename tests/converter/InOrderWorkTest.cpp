@@ -27,7 +27,8 @@ Outcome RunPieces(int threads, int count, int failAt = -1, int deliverFailAt = -
     const std::thread::id caller = std::this_thread::get_id();
     int planned = 0;
     RunInOrder<int, int>(
-        threads, [&]() -> std::optional<int> {
+        threads,
+        [&]() -> std::optional<int> {
             if (planned == count) return std::nullopt;
             return planned++;
         },

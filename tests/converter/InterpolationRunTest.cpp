@@ -45,7 +45,9 @@ public:
             } else {
                 // Extremes too: the rise from -32768 to 32767 is the largest there is.
                 const int base = frame % 97 == 0 ? -32768 : any(random) / 2 * 2;
-                samples_[i] = static_cast<int16_t>(frame % 2 == 0 ? base : base == -32768 ? 32767 : base + 1);
+                samples_[i] = static_cast<int16_t>(frame % 2 == 0   ? base
+                                                   : base == -32768 ? 32767
+                                                                    : base + 1);
             }
         }
     }
@@ -70,8 +72,8 @@ void ExpectEveryFormExact(const Input& input, double position, double step, int6
         ASSERT_LT(n + 1, input.frames()) << what;
         const double t = p - static_cast<double>(n);
         for (int channel = 0; channel < 2; ++channel)
-            expected[2 * j + channel] = InterpolateExtended(t, input.Sample(n, channel),
-                                                            input.Sample(n + 1, channel));
+            expected[2 * j + channel] =
+                InterpolateExtended(t, input.Sample(n, channel), input.Sample(n + 1, channel));
     }
     const auto firstFrame = static_cast<int64_t>(position + step);
     for (const Form& form : Forms()) {
@@ -100,21 +102,21 @@ TEST(InterpolationRun, EveryFormEqualsTheExtendedEvaluation) {
         double position, step;
         int64_t count;
     } runs[] = {
-        {1024, 0.8, 1200},            // the two ratios of the benchmark
+        {1024, 0.8, 1200},  // the two ratios of the benchmark
         {1024, 1.25, 800},
         {1024.5, 1, 1000},            // every frame an exact tie where the step is odd
         {1024.5 + 0x1p-40, 1, 1000},  // a hair off one half: long fractions, near-ties
         {1024.5 - 0x1p-42, 1, 1000},
         {1024, 0.5 + 0x1p-40, 2000},  // near-ties drifting away
         {1024, 0.25, 4000},
-        {8192, 1.75, 4000},           // around the widest step one vector load covers
+        {8192, 1.75, 4000},  // around the widest step one vector load covers
         {8192, 2.0, 4000},
         {8192, 2 + 0x1p-30, 4000},
-        {8192, 3.7, 2000},            // gathers
+        {8192, 3.7, 2000},  // gathers
         {8192, 33.3, 240},
         {1100.3, 0.999999, 900},
-        {3.25, 0.001, 700},           // a low binade: fractions of up to 51 bits
-        {1024, 0.8, 0},               // empty, and every tail length
+        {3.25, 0.001, 700},  // a low binade: fractions of up to 51 bits
+        {1024, 0.8, 0},      // empty, and every tail length
         {1024, 0.8, 1},
         {1024, 0.8, 2},
         {1024, 0.8, 3},
@@ -155,9 +157,9 @@ TEST(InterpolationRun, EveryFormFollowsTheStepperToTheBinadeEdges) {
             ++k;
             const int64_t count = std::min<int64_t>(stepper.FastSteps(position), 50000);
             if (count < 8) continue;
-            ExpectEveryFormExact(ties, position, stepper.fastStep(), count,
-                                 "ratio " + std::to_string(ratio) + " from " +
-                                     std::to_string(position));
+            ExpectEveryFormExact(
+                ties, position, stepper.fastStep(), count,
+                "ratio " + std::to_string(ratio) + " from " + std::to_string(position));
             position = stepper.Advance(position, count);
             k += count;
         }
