@@ -25,7 +25,7 @@ __attribute__((target("avx2"))) void InterpolateRunAvx2(const FrameRun& run) {
     // Where four frames' pairs lie within eight input frames (3 x step + 2 <= 8), one load and
     // one permutation fetch them; else a gather. The window of the loop's first frame stays
     // inside the run's input while 7 frames of input follow that frame's position.
-    const bool windowed = 3 * s + 2 <= kWindow;
+    const bool windowed = s > 0 && 3 * s + 2 <= kWindow;
     const int64_t windowedEnd =
         windowed ? run.count - 1 - static_cast<int64_t>((kWindow - 1) / s) - 1 : 0;
     int64_t j = 0;

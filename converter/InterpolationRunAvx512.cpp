@@ -1,6 +1,7 @@
 // Eight frames a loop in AVX-512 (the foundation set), compiled for it in this function alone,
 // the arithmetic as in the SSE2 form: u = from + t x rise in doubles, rounded half to even by the
 // conversion, a frame with a near-tie of a long fraction made again one at a time.
+
 // GCC 12's AVX-512 intrinsics make their "undefined" vectors from themselves, which
 // -Wmaybe-uninitialized takes for a fault at every use (clang has no such warning).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -36,7 +37,7 @@ __attribute__((target("avx512f"))) void InterpolateRunAvx512(const FrameRun& run
     // Where eight frames' pairs lie within sixteen input frames (7 x step + 2 <= 16), one load and
     // one permutation fetch them; else a gather. The window of the loop's first frame stays
     // inside the run's input while 15 frames of input follow that frame's position.
-    const bool windowed = 7 * s + 2 <= kWindow;
+    const bool windowed = s > 0 && 7 * s + 2 <= kWindow;
     const int64_t windowedEnd =
         windowed ? run.count - 1 - static_cast<int64_t>((kWindow - 1) / s) - 1 : 0;
     int64_t j = 0;
