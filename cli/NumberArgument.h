@@ -1,6 +1,7 @@
 // A number given on the command line or in a list: digits with "," or "." as the decimal
-// separator ("128,5", "128.5"), an optional sign and exponent. Anything else raises UsageError
-// naming the text and where it came from.
+// separator ("128,5", "128.5"), an optional sign and exponent, no blanks; read to the same double
+// as the converter window reads it. Anything else raises UsageError naming the text and where it
+// came from.
 #pragma once
 
 #include <string>

@@ -137,13 +137,9 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
               int64_t outputFrames, ProgressSink& sink) {
     const SF_INFO& info = source.info();
     const int channels = info.channels;
-    const int subtype = info.format & SF_FORMAT_SUBMASK;
-    const bool uncompressed = subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 ||
-                              subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_PCM_S8 ||
-                              subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_FLOAT ||
-                              subtype == SF_FORMAT_DOUBLE;
+    // Plain PCM and floats seek to a frame without decoding what lies before it.
     FrameWindow<In> window(source, channels, info.frames, map.sourceBits,
-                           uncompressed && info.seekable);
+                           SourceSamplesOf(info.format).plain && info.seekable);
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
 

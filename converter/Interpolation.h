@@ -10,9 +10,13 @@
 
 #include "platform/FloatingPoint.h"
 
+// (1 - t) x a + t x b in the extended format: the definition both paths round from.
+inline Extended ExtendedMix(double t, Extended a, Extended b) {
+    return (1 - static_cast<Extended>(t)) * a + static_cast<Extended>(t) * b;
+}
+
 inline int16_t InterpolateExtended(double t, int16_t from, int16_t to) {
-    const Extended mixed = (1 - static_cast<Extended>(t)) * from + static_cast<Extended>(t) * to;
-    return static_cast<int16_t>(std::lrint(mixed));
+    return static_cast<int16_t>(std::lrint(ExtendedMix(t, from, to)));
 }
 
 // Whether t is a multiple of 2^-36: then every step below is exact, in double and in extended.

@@ -13,6 +13,15 @@ void InterpolateRunFrames(const FrameRun& run, int64_t from, int64_t to) {
     }
 }
 
+// The pairs of frames j + 1 to j + frames lie within `window` input frames from the first one's
+// where (frames - 1) x step + 2 <= window; the load stays inside the run's input while
+// window - 1 frames of input follow frame j + 1's position.
+int64_t WindowedLoopsEnd(const FrameRun& run, int frames, int window) {
+    const double step = run.step;
+    if (!(step > 0) || (frames - 1) * step + 2 > window) return 0;
+    return run.count - 2 - static_cast<int64_t>((window - 1) / step);
+}
+
 bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2"); }
 bool ProcessorHasAvx512() { return __builtin_cpu_supports("avx512f"); }
 

@@ -32,6 +32,10 @@ inline unsigned NearTiesOfLongFractions(unsigned sampleTies, unsigned longFracti
 // Frames from to to - 1 of the run, one at a time: the vector forms' ends and near-ties.
 void InterpolateRunFrames(const FrameRun& run, int64_t from, int64_t to);
 
+// For a vector form that fetches the pairs of `frames` output frames with one load of `window`
+// input frames and a permutation: its loops from frame j < the result on may, the rest gather.
+int64_t WindowedLoopsEnd(const FrameRun& run, int frames, int window);
+
 // Every x86-64 processor has SSE2: two frames a loop.
 void InterpolateRunSse2(const FrameRun& run);
 // Four frames a loop; only where the processor has AVX2.

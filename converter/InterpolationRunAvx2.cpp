@@ -22,12 +22,7 @@ __attribute__((target("avx2"))) void InterpolateRunAvx2(const FrameRun& run) {
     const __m256d nearHalf = _mm256_set1_pd(0.5 - 0x1p-30);
     const double s = run.step, p = run.position;
     __m256d position = _mm256_setr_pd(p + s, p + 2 * s, p + 3 * s, p + 4 * s);
-    // Where four frames' pairs lie within eight input frames (3 x step + 2 <= 8), one load and
-    // one permutation fetch them; else a gather. The window of the loop's first frame stays
-    // inside the run's input while 7 frames of input follow that frame's position.
-    const bool windowed = s > 0 && 3 * s + 2 <= kWindow;
-    const int64_t windowedEnd =
-        windowed ? run.count - 1 - static_cast<int64_t>((kWindow - 1) / s) - 1 : 0;
+    const int64_t windowedEnd = WindowedLoopsEnd(run, kFrames, kWindow);
     int64_t j = 0;
     for (; j + kFrames <= run.count; j += kFrames) {
         const __m128i n = _mm256_cvttpd_epi32(position);

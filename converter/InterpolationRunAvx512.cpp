@@ -34,12 +34,7 @@ __attribute__((target("avx512f"))) void InterpolateRunAvx512(const FrameRun& run
     __m512d position =
         _mm512_add_pd(_mm512_set1_pd(run.position),
                       _mm512_setr_pd(s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s, 8 * s));
-    // Where eight frames' pairs lie within sixteen input frames (7 x step + 2 <= 16), one load and
-    // one permutation fetch them; else a gather. The window of the loop's first frame stays
-    // inside the run's input while 15 frames of input follow that frame's position.
-    const bool windowed = s > 0 && 7 * s + 2 <= kWindow;
-    const int64_t windowedEnd =
-        windowed ? run.count - 1 - static_cast<int64_t>((kWindow - 1) / s) - 1 : 0;
+    const int64_t windowedEnd = WindowedLoopsEnd(run, kFrames, kWindow);
     int64_t j = 0;
     for (; j + kFrames <= run.count; j += kFrames) {
         const __m256i n = _mm512_cvttpd_epi32(position);

@@ -1,6 +1,6 @@
-// One sample of the general path's linear interpolation, (1 - t) x a + t x b evaluated in the
-// 80-bit extended format as the exact path evaluates it, and its conversion to the target's
-// sample type: integers rounded half to even and clipped to their range, never wrapped.
+// One sample of the general path's linear interpolation, ExtendedMix as the exact path evaluates
+// it, and its conversion to the target's sample type: integers rounded half to even and clipped
+// to their range, never wrapped.
 #pragma once
 
 #include <emmintrin.h>
@@ -9,11 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "converter/Interpolation.h"
 #include "platform/FloatingPoint.h"
-
-inline Extended ExtendedMix(double t, Extended a, Extended b) {
-    return (1 - static_cast<Extended>(t)) * a + static_cast<Extended>(t) * b;
-}
 
 // value rounded half to even and clipped to the integers of `bits` bits; NaN gives 0.
 inline int32_t ClippedInteger(Extended value, int bits) {

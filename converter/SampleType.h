@@ -8,6 +8,10 @@ struct SampleType {
     Kind kind;
     int bits;  // of the integers; 32 for floats, 64 for doubles
 
+    static constexpr SampleType Integer(int bits) { return {Kind::kInteger, bits}; }
+    static constexpr SampleType Float() { return {Kind::kFloat, 32}; }
+    static constexpr SampleType Double() { return {Kind::kDouble, 64}; }
+
     bool operator==(const SampleType&) const = default;
 };
 

@@ -70,16 +70,13 @@ int PcmEncoding(int bits, Container container) {
     }
 }
 
-constexpr SampleType kFloat{SampleType::Kind::kFloat, 32};
-constexpr SampleType Integer(int bits) { return {SampleType::Kind::kInteger, bits}; }
-
 TargetFormat Lossless(Container container, const SourceSamples& source) {
     const int major = TraitsOf(container).majorFormat;
-    if (source.lossy) return {major | SF_FORMAT_PCM_16, Integer(16)};
+    if (source.lossy) return {major | SF_FORMAT_PCM_16, SampleType::Integer(16)};
     const SampleType type = source.type;
     if (container == Container::kFlac) {
         const bool fits = type.kind == SampleType::Kind::kInteger && type.bits <= 24;
-        const SampleType kept = fits ? type : Integer(24);
+        const SampleType kept = fits ? type : SampleType::Integer(24);
         return {major | PcmEncoding(kept.bits, container), kept};
     }
     switch (type.kind) {
@@ -128,11 +125,11 @@ TargetFormat ChooseTargetFormat(Container container, const SourceSamples& source
                                                    std::to_string(channels)});
     switch (container) {
         case Container::kVorbis:
-            return {SF_FORMAT_OGG | SF_FORMAT_VORBIS, kFloat};
+            return {SF_FORMAT_OGG | SF_FORMAT_VORBIS, SampleType::Float()};
         case Container::kOpus:
-            return {SF_FORMAT_OGG | SF_FORMAT_OPUS, kFloat};
+            return {SF_FORMAT_OGG | SF_FORMAT_OPUS, SampleType::Float()};
         case Container::kMp3:
-            return {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kFloat};
+            return {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, SampleType::Float()};
         default:
             break;
     }

@@ -24,8 +24,7 @@ RecordFile RecordFile::OpenForReading(const std::string& path) {
     return file;
 }
 
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : descriptor_(other.descriptor_), position_(other.position_) {
+RecordFile::RecordFile(RecordFile&& other) noexcept : descriptor_(other.descriptor_) {
     other.descriptor_ = -1;
 }
 
@@ -39,33 +38,9 @@ void RecordFile::Close() {
     if (::close(descriptor) != 0) RaiseLastError();
 }
 
-void RecordFile::Seek(int64_t record) {
-    if (record < 0) throw InOutError(EINVAL);
-    position_ = record * static_cast<int64_t>(kRecordSize);
-}
-
-std::size_t RecordFile::Read(void* buffer, std::size_t records) {
-    const std::size_t done = ReadFrom(position_, buffer, records);
-    position_ += static_cast<int64_t>(done);
-    return done;
-}
-
-void RecordFile::Write(const void* buffer, std::size_t records) {
-    WriteFrom(position_, buffer, records);
-    position_ += static_cast<int64_t>(records * kRecordSize);
-}
-
 std::size_t RecordFile::ReadAt(int64_t record, void* buffer, std::size_t records) const {
     if (record < 0) throw InOutError(EINVAL);
-    return ReadFrom(record * static_cast<int64_t>(kRecordSize), buffer, records);
-}
-
-void RecordFile::WriteAt(int64_t record, const void* buffer, std::size_t records) const {
-    if (record < 0) throw InOutError(EINVAL);
-    WriteFrom(record * static_cast<int64_t>(kRecordSize), buffer, records);
-}
-
-std::size_t RecordFile::ReadFrom(int64_t at, void* buffer, std::size_t records) const {
+    const int64_t at = record * static_cast<int64_t>(kRecordSize);
     const std::size_t wanted = records * kRecordSize;
     std::size_t done = 0;
     while (done < wanted) {
@@ -79,11 +54,12 @@ std::size_t RecordFile::ReadFrom(int64_t at, void* buffer, std::size_t records) 
     return done;
 }
 
-void RecordFile::WriteFrom(int64_t at, const void* buffer, std::size_t records) const {
+void RecordFile::WriteAt(int64_t record, const void* buffer, std::size_t records) const {
+    if (record < 0) throw InOutError(EINVAL);
     const std::size_t wanted = records * kRecordSize;
     ssize_t put;
     do {
-        put = ::pwrite(descriptor_, buffer, wanted, at);
+        put = ::pwrite(descriptor_, buffer, wanted, record * static_cast<int64_t>(kRecordSize));
     } while (put < 0 && errno == EINTR);
     if (put < 0) RaiseLastError();
     if (static_cast<std::size_t>(put) != wanted) throw InOutError::ShortWrite();

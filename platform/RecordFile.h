@@ -1,5 +1,5 @@
-// Untyped file access in fixed records of 128 bytes: open an existing file for reading, position
-// at a record, read or write a number of records, and the size, truncation and identity
+// Untyped file access in fixed records of 128 bytes: open an existing file for reading, read or
+// write a number of records at a given record, and the size, truncation and identity
 // questions a safe writer needs. Every failure raises InOutError with the system's error number;
 // the file is closed when the object goes. ReplacementFile creates writable ones.
 #pragma once
@@ -19,15 +19,11 @@ public:
     RecordFile& operator=(RecordFile&&) = delete;
     ~RecordFile();
 
-    void Seek(int64_t record);
-    // Reads up to `records` records at the current position and returns the number of bytes read:
-    // fewer near the end of the file, none past it.
-    std::size_t Read(void* buffer, std::size_t records);
-    // A write that stores fewer bytes than asked raises "Zu wenig Speicherplatz".
-    void Write(const void* buffer, std::size_t records);
-    // The same at a given record, leaving the position alone, so that several threads may read
-    // and write one file at once.
+    // Reads up to `records` records from record `record` on and returns the number of bytes
+    // read: fewer near the end of the file, none past it. The file keeps no position, so several
+    // threads may read and write one file at once.
     std::size_t ReadAt(int64_t record, void* buffer, std::size_t records) const;
+    // A write that stores fewer bytes than asked raises "Zu wenig Speicherplatz".
     void WriteAt(int64_t record, const void* buffer, std::size_t records) const;
     void Truncate(int64_t bytes);
     int64_t Size() const;
@@ -43,9 +39,6 @@ public:
 private:
     friend class ReplacementFile;
     explicit RecordFile(int descriptor) : descriptor_(descriptor) {}
-    std::size_t ReadFrom(int64_t byte, void* buffer, std::size_t records) const;
-    void WriteFrom(int64_t byte, const void* buffer, std::size_t records) const;
 
     int descriptor_;
-    int64_t position_ = 0;  // in bytes
 };

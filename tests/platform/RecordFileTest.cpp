@@ -31,13 +31,11 @@ TEST(RecordFile, ReadsWholeRecordsAndStopsAtTheEnd) {
     RecordFile file = RecordFile::OpenForReading(folder / "f");
     EXPECT_EQ(file.Size(), 300);
     unsigned char buffer[256] = {};
-    file.Seek(1);
-    EXPECT_EQ(file.Read(buffer, 2), 172u);  // records 1 and 2: bytes 128 to 299
+    EXPECT_EQ(file.ReadAt(1, buffer, 2), 172u);  // records 1 and 2: bytes 128 to 299
     EXPECT_EQ(buffer[0], 128);
     EXPECT_EQ(buffer[171], 299 % 256);
-    file.Seek(3);
-    EXPECT_EQ(file.Read(buffer, 1), 0u);
-    EXPECT_THROW(file.Seek(-1), InOutError);
+    EXPECT_EQ(file.ReadAt(3, buffer, 1), 0u);
+    EXPECT_THROW(file.ReadAt(-1, buffer, 1), InOutError);
     EXPECT_TRUE(file.IsFile(folder / "f"));
     EXPECT_TRUE(file.IsFile(folder / "./f"));
     EXPECT_FALSE(file.IsFile(folder / "g"));
@@ -50,7 +48,7 @@ TEST(ReplacementFile, ReplacesTheTargetOnlyWhenCommitted) {
     const unsigned char record[RecordFile::kRecordSize] = {7};
     {
         ReplacementFile replacement(target);
-        replacement.file().Write(record, 1);
+        replacement.file().WriteAt(0, record, 1);
         EXPECT_EQ(folder.Names().size(), 2u);
         EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{9, 9, 9}));
     }
@@ -60,7 +58,7 @@ TEST(ReplacementFile, ReplacesTheTargetOnlyWhenCommitted) {
     const mode_t oldMask = umask(022);
     {
         ReplacementFile replacement(target);
-        replacement.file().Write(record, 1);
+        replacement.file().WriteAt(0, record, 1);
         replacement.file().Truncate(5);
         replacement.Commit();
     }
