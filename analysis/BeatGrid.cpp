@@ -7,6 +7,7 @@ namespace {
 
 constexpr int kLeastBeats = 8;
 constexpr double kOffGrid = 0.2;  // in periods
+constexpr double kLeastReach = 0.05;
 
 struct Line {
     double slope, intercept;
@@ -204,12 +205,14 @@ std::optional<BeatGrid> FitBeatGrid(const std::vector<double>& times, double per
                 line = grown;  // refitted at 2, 4, 8, ... beats: the reach doubles each time
     }
     BeatGrid grid{};
-    for (int round = 0; round < 4; ++round) {
-        std::vector<double> keptNumbers, keptTimes;
+    double reach = kOffGrid;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<double> keptNumbers, keptTimes, offs;
         double squares = 0;
         for (double t : times) {
             const auto [n, off] = PlaceOnLine(*line, t);
-            if (std::fabs(off) > kOffGrid) continue;
+            if (std::fabs(off) > reach) continue;
+            offs.push_back(std::fabs(off));
             keptNumbers.push_back(n);
             keptTimes.push_back(t);
             squares += off * off;
@@ -223,6 +226,12 @@ std::optional<BeatGrid> FitBeatGrid(const std::vector<double>& times, double per
                 std::sqrt(squares / static_cast<double>(keptTimes.size()))};
         line = FitLine(keptNumbers, keptTimes);
         if (!line || !(line->slope > 0)) return std::nullopt;
+        // Then closer, by the beats' own spread (the median distance, which strays do not
+        // widen): beats drifting onto the grid, as a tracker's guesses in a beatless intro do,
+        // would tilt it.
+        const auto middle = offs.begin() + static_cast<std::ptrdiff_t>(offs.size() / 2);
+        std::nth_element(offs.begin(), middle, offs.end());
+        reach = std::clamp(4.5 * *middle, kLeastReach, kOffGrid);
     }
     grid.period = line->slope;
     grid.firstBeat = line->intercept;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/BeatGrid.h"
+#include "analysis/BeatSalience.h"
 #include "analysis/BeatTracker.h"
 #include "analysis/OnsetStrength.h"
 #include "converter/ConversionRefused.h"
@@ -19,26 +20,19 @@ constexpr const char* kNoSteadyTempo = "Kein gleichmäßiges Tempo erkannt";
 constexpr const char* kTooShort = "Die Datei ist zu kurz, um ein Tempo zu erkennen";
 constexpr double kShortestSeconds = 8;
 
-struct Tracked {
-    std::vector<double> beats;  // seconds
-    std::vector<float> onsets;  // one per OnsetStrength::kBlock samples
-};
-
-// The song as mono blocks for the tracker and the onsets, with the share read reported at each
-// new percent.
-Tracked TrackBeats(SoundFile& song, ProgressSink& sink) {
+// The song as mono samples for the tracker and the fine onsets, with the share read reported at
+// each new percent.
+void ReadSong(SoundFile& song, BeatTracker& tracker, OnsetStrength& onsets, ProgressSink& sink) {
     const SF_INFO& info = song.info();
-    BeatTracker tracker(info.samplerate);
-    OnsetStrength onsets;
     const int channels = info.channels;
-    constexpr int kBlocks = 64;  // hops read at once
-    std::vector<float> frames(static_cast<std::size_t>(BeatTracker::kHop * kBlocks * channels));
-    std::vector<float> mono(static_cast<std::size_t>(BeatTracker::kHop * kBlocks));
+    constexpr int kFrames = 32768;  // read at once
+    std::vector<float> frames(static_cast<std::size_t>(kFrames * channels));
+    std::vector<float> mono(kFrames);
     int64_t read = 0;
     int64_t reported = 0;
     sink.Report(0);
     for (;;) {
-        const int64_t got = song.Read(frames.data(), BeatTracker::kHop * kBlocks);
+        const int64_t got = song.Read(frames.data(), kFrames);
         if (got == 0) break;
         for (int64_t i = 0; i < got; ++i) {
             float sum = 0;
@@ -46,28 +40,97 @@ Tracked TrackBeats(SoundFile& song, ProgressSink& sink) {
                 sum += frames[static_cast<std::size_t>(i * channels + c)];
             mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(channels);
         }
-        std::fill(mono.begin() + got, mono.end(), 0.0f);
-        for (int64_t at = 0; at < got; at += BeatTracker::kHop)
-            tracker.Feed(&mono[static_cast<std::size_t>(at)]);
+        tracker.Feed(mono.data(), static_cast<int>(got));
         onsets.Feed(mono.data(), static_cast<int>(got));
         read += got;
         const int64_t percent =
             info.frames > 0 ? std::min<int64_t>(100, read * 100 / info.frames) : 0;
         if (percent > reported) sink.Report(reported = percent);
     }
-    return {tracker.beats(), onsets.values()};
 }
 
-// The share of the grid's places that hold a beat, less for how far the beats stray: a steady
-// track has a beat at nearly every place, within a few hundredths of a period.
-double Confidence(const BeatGrid& grid) {
-    const double onGrid = std::min(1.0, static_cast<double>(grid.beatsOnGrid) / grid.places);
-    return onGrid * std::max(0.0, 1 - grid.spread / 0.08);
+double Median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
+
+double OnGridShare(const BeatGrid& grid) {
+    return std::min(1.0, static_cast<double>(grid.beatsOnGrid) / grid.places);
+}
+
+// The tracker's own pulse (its median beat interval), unless a period that its beats' intervals
+// are multiples of makes a grid that far more of its places keep to: the tracker follows the
+// pulse a listener hears, while a grid of every eighth holds as many onsets as the beat's own.
+std::optional<BeatGrid> BestGrid(const std::vector<double>& beats, const std::vector<float>& onsets,
+                                 double blockSeconds) {
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < beats.size(); ++i) intervals.push_back(beats[i] - beats[i - 1]);
+    std::vector<double> guesses{Median(intervals)};
+    for (double g : PeriodGuesses(beats))
+        if (std::fabs(g - guesses.front()) > 0.02 * g) guesses.push_back(g);
+    std::optional<BeatGrid> best;
+    for (double guess : guesses) {
+        std::optional<BeatGrid> grid = FitBeatGrid(beats, guess);
+        // The tracker's beats lie on its hops; the fine onsets place them far closer.
+        for (int round = 0; round < 2 && grid; ++round)
+            if (auto refined = RefineBeatGrid(*grid, onsets, blockSeconds)) grid = refined;
+        if (grid && (!best || OnGridShare(*grid) > OnGridShare(*best) + 0.2)) best = grid;
+    }
+    return best;
+}
+
+// The curve with its few highest values lowered to the next: the first note after silence,
+// a lone crash, would outweigh a short song's every beat.
+std::vector<double> WithoutRareSpikes(std::vector<double> curve) {
+    std::vector<double> sorted(curve);
+    const auto cap = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 995 / 1000);
+    std::nth_element(sorted.begin(), cap, sorted.end());
+    for (double& value : curve) value = std::min(value, *cap);
+    return curve;
+}
+
+// How strongly the music keeps the half beat against the beat, in the fold of the curve; the
+// beat is the fold's strongest phase, wherever the grid put it.
+double HalfBeatShare(const BeatFold& fold) {
+    const std::size_t phases = fold.size();
+    const auto strongest =
+        static_cast<std::size_t>(std::max_element(fold.begin(), fold.end()) - fold.begin());
+    const auto at = [&](std::size_t offset) { return fold[(strongest + offset) % phases]; };
+    const double half = std::max({at(phases / 2 - 1), at(phases / 2), at(phases / 2 + 1)});
+    return fold[strongest] > 0 ? half / fold[strongest] : 0;
+}
+
+// Whether the music keeps the half beat about as strongly as the beat (a kick on every beat
+// under a backbeat, say): then the tracker has heard every second beat. Told by the onset curve
+// folded onto the beat, or by a grid of half the period that as many of its places keep to.
+bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve, double hop,
+                        const std::vector<float>& onsets, double blockSeconds) {
+    if (HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8)
+        return true;
+    BeatGrid halved = grid;
+    halved.period /= 2;
+    std::optional<BeatGrid> fast = halved;
+    for (int round = 0; round < 2 && fast; ++round)
+        fast = RefineBeatGrid(*fast, onsets, blockSeconds);
+    return fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid);
+}
+
+// Doubled or halved into the range.
+double InsideRange(double bpm, TempoRange range) {
+    // Room for the last digits of a song at a bound itself.
+    while (bpm < range.lowest * 0.999) bpm *= 2;
+    while (bpm > range.highest * 1.001) bpm /= 2;
+    return bpm;
+}
+
+// The salience on a scale of certainty: beatless sound stays near 0 (noise about 0.02, a held
+// chord 0.13), a song whose beat stands a fifth above chance comes to 0.86.
+double Confidence(double salience) { return 1 - std::exp(-salience / 0.1); }
 
 }  // namespace
 
-TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) {
+TempoEstimate MeasureTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
     RecordFile file = RecordFile::OpenForReading(path);
     std::string why;
     SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
@@ -75,32 +138,39 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) {
     const SF_INFO& info = song.info();
     if (info.frames < kShortestSeconds * info.samplerate) throw TempoNotFound(kTooShort);
 
-    const Tracked tracked = TrackBeats(song, sink);
-    const std::vector<double>& beats = tracked.beats;
+    BeatTracker tracker(info.samplerate);
+    OnsetStrength onsets;
+    ReadSong(song, tracker, onsets, sink);
+    const double hop = tracker.hopSeconds();
+    const std::vector<double> curve = WithoutRareSpikes(tracker.onsets());
+    const std::vector<double> beats = tracker.Beats();
     if (beats.size() < 8) throw TempoNotFound(kNoSteadyTempo);
-    // Each guess of the period fitted and refined; the grid that the beats keep to best wins, the
-    // faster of two that they keep to about as well: a grid of every second or third eighth
-    // keeps to the onsets as well as the beat's own, and the octave is chosen afterwards.
     const double block = static_cast<double>(OnsetStrength::kBlock) / info.samplerate;
-    std::optional<TempoEstimate> best;
-    for (double guess : PeriodGuesses(beats)) {
-        std::optional<BeatGrid> grid = FitBeatGrid(beats, guess);
-        // The tracker's beats lie on its frames of 512 samples; the onsets place them far closer.
-        for (int round = 0; round < 2 && grid; ++round)
-            grid = RefineBeatGrid(*grid, tracked.onsets, block);
-        if (!grid) continue;
-        const TempoEstimate estimate{60 / grid->period, Confidence(*grid)};
-        if (!best || estimate.confidence > best->confidence + 0.05 ||
-            (estimate.confidence > best->confidence - 0.05 && estimate.bpm > best->bpm))
-            best = estimate;
-    }
-    if (!best || best->confidence < kLeastConfidence) throw TempoNotFound(kNoSteadyTempo);
-    const TempoEstimate estimate = *best;
+    const std::optional<BeatGrid> grid = BestGrid(beats, onsets.values(), block);
+    if (!grid) throw TempoNotFound(kNoSteadyTempo);
 
-    // Inside 70 to 180 BPM, with room for the last digits of a song at 180 itself.
-    double bpm = estimate.bpm;
-    while (bpm < 69.9) bpm *= 2;
-    while (bpm > 180.1) bpm /= 2;
+    const double salience = BeatSalience(curve, grid->period / hop, grid->firstBeat / hop);
+    double bpm = 60 / grid->period;
+    if (bpm * 2 <= range.highest * 1.001 &&
+        PulseIsTwiceAsFast(*grid, curve, hop, onsets.values(), block))
+        bpm *= 2;
     sink.Finished();
-    return {bpm, estimate.confidence};
+    return {InsideRange(bpm, range), Confidence(salience)};
+}
+
+TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
+    // Finished only for an estimate that is given.
+    class Held : public ProgressSink {
+    public:
+        explicit Held(ProgressSink& sink) : sink_(sink) {}
+        void Report(int64_t percent) override { sink_.Report(percent); }
+        void Finished() override {}
+
+    private:
+        ProgressSink& sink_;
+    } held(sink);
+    const TempoEstimate estimate = MeasureTempo(path, held, range);
+    if (estimate.confidence < kLeastConfidence) throw TempoNotFound(kNoSteadyTempo);
+    sink.Finished();
+    return estimate;
 }

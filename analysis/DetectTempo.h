@@ -1,8 +1,8 @@
-// Proposes a song's tempo from the song itself: the beats that a beat tracker (aubio) finds are
-// fitted with one straight beat grid over the whole song, so the tempo is not bound to the
-// tracker's frame resolution, and the octave is chosen inside 70 to 180 BPM. Reads every file the
-// converter reads, and fails as it does; a song without a steady beat, or too short to tell,
-// raises TempoNotFound rather than a guess.
+// Proposes a song's tempo from the song itself: the beats that a beat tracker (qm-dsp's) finds
+// are fitted with one straight beat grid over the whole song, so the tempo is not bound to the
+// tracker's frame resolution; the octave is the tracker's pulse where it lies inside the range
+// asked for, else the one inside it. Reads every file the converter reads, and fails as it does;
+// a song without a steady beat, or too short to tell, raises TempoNotFound rather than a guess.
 #pragma once
 
 #include <string>
@@ -12,12 +12,19 @@
 
 struct TempoEstimate {
     double bpm;
-    double confidence;  // 0 to 1: how well the beats keep to the grid, and how many do
+    double confidence;  // 0 to 1: how clearly the song keeps one steady beat
 };
 
-// Estimates below this are refused as no steady tempo: white noise comes to about 0.45 (onsets
-// anywhere within the windows around the grid), steady songs even under heavy noise above 0.7.
-inline constexpr double kLeastConfidence = 0.6;
+// The tempi a detected tempo is to lie within; highest at least twice lowest, so that one octave
+// always fits.
+struct TempoRange {
+    double lowest = 70;
+    double highest = 180;
+};
+
+// Estimates below this are refused as no steady tempo. Set between the two sides seen on real
+// material: songs from 0.8 up, beatless sound (noise, a held chord, scattered hits) below 0.2.
+inline constexpr double kLeastConfidence = 0.5;
 
 class TempoNotFound : public Exception {
 public:
@@ -25,4 +32,8 @@ public:
 };
 
 // Reports the share of the file read (0 to 100), then Finished.
-TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink);
+TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range = {});
+
+// As DetectTempo, without refusing an estimate for its low confidence (the figures behind the
+// threshold); a song with no beats at all still raises TempoNotFound.
+TempoEstimate MeasureTempo(const std::string& path, ProgressSink& sink, TempoRange range = {});

@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -28,6 +29,19 @@ std::string Extension(const std::string& text) {
     return extension;
 }
 
+// "MIN-MAX", each a number as elsewhere, MAX at least twice MIN so that an octave always fits.
+TempoRange Range(const std::string& text) {
+    const auto dash = text.find('-', 1);
+    const auto invalid = [&] {
+        return UsageError("--range: '" + text + "' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN");
+    };
+    if (dash == std::string::npos) throw invalid();
+    const double lowest = NumberArgument(text.substr(0, dash), "--range");
+    const double highest = NumberArgument(text.substr(dash + 1), "--range");
+    if (!(lowest > 0) || !(highest >= 2 * lowest) || !std::isfinite(highest)) throw invalid();
+    return {lowest, highest};
+}
+
 const std::map<std::string, Option>& Options() {
     static const std::map<std::string, Option> options = {
         {"from",
@@ -52,6 +66,7 @@ const std::map<std::string, Option>& Options() {
         {"help", {'h', false, [](Arguments& a, const std::string&) { a.help = true; }}},
         {"version", {0, false, [](Arguments& a, const std::string&) { a.version = true; }}},
         {"detect", {0, false, [](Arguments& a, const std::string&) { a.detect = true; }}},
+        {"range", {0, true, [](Arguments& a, const std::string& v) { a.range = Range(v); }}},
     };
     return options;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/DetectTempo.h"
+
 struct Arguments {
     std::optional<double> from;
     bool fromAuto = false;  // --from auto: each source's tempo detected
@@ -20,7 +22,8 @@ struct Arguments {
     bool quiet = false;
     bool help = false;
     bool version = false;
-    bool detect = false;  // --detect: print each file's tempo instead of converting
+    bool detect = false;              // --detect: print each file's tempo instead of converting
+    std::optional<TempoRange> range;  // of detected tempi
     std::vector<std::string> operands;
 };
 

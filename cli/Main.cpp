@@ -50,6 +50,9 @@ constexpr const char* kHelp =
     "      --detect          nichts umwandeln: je DATEI eine Zeile DATEI<TAB>TEMPO<TAB>\n"
     "                        SICHERHEIT auf der Standardausgabe (TEMPO mit drei\n"
     "                        Nachkommastellen und Punkt, SICHERHEIT von 0 bis 1)\n"
+    "      --range MIN-MAX   erkannte Tempi in diesem Bereich (Vorgabe: 70-180); der\n"
+    "                        Puls der Musik, wenn er darin liegt, sonst sein Doppeltes\n"
+    "                        oder seine Hälfte; MAX mindestens 2 × MIN\n"
     "  -f, --force           bestehende Zieldateien ersetzen\n"
     "  -j, --jobs N          N Dateien zugleich umwandeln (Vorgabe: Zahl der Prozessoren)\n"
     "  -q, --quiet           keine Fortschrittsanzeige und keine Zeile je Datei\n"
@@ -86,16 +89,22 @@ std::string Summary(const BatchResult& result, std::size_t files, const char* do
 
 void CheckDetectOnly(const Arguments& a) {
     if (a.from || a.fromAuto || a.to || a.ratio || a.outputDir || a.format || a.list || a.force)
-        throw UsageError("--detect nimmt nur DATEI... und -j, -q");
+        throw UsageError("--detect nimmt nur DATEI... und --range, -j, -q");
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
 }
 
+void CheckRangeWithDetection(const Arguments& a) {
+    if (a.range && !a.detect && !a.fromAuto)
+        throw UsageError("--range gilt nur mit --detect oder --from auto");
+}
+
 // The tempo of each file, on standard output in the order given once all are done.
-BatchResult Detect(const std::vector<std::string>& files, int jobs, ProgressDisplay& display) {
+BatchResult Detect(const std::vector<std::string>& files, TempoRange range, int jobs,
+                   ProgressDisplay& display) {
     std::vector<std::optional<TempoEstimate>> estimates(files.size());
     const BatchResult result =
         RunBatch(files, jobs, display, stopSignal, [&](std::size_t i, ProgressSink& sink) {
-            estimates[i] = DetectTempo(files[i], sink);
+            estimates[i] = DetectTempo(files[i], sink, range);
             return std::string();
         });
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -106,8 +115,8 @@ BatchResult Detect(const std::vector<std::string>& files, int jobs, ProgressDisp
     return result;
 }
 
-BatchResult Convert(const std::vector<Conversion>& conversions, int jobs, bool force,
-                    ProgressDisplay& display) {
+BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range, int jobs,
+                    bool force, ProgressDisplay& display) {
     std::vector<std::string> sources;
     for (const Conversion& c : conversions) sources.push_back(c.source);
     return RunBatch(sources, jobs, display, stopSignal, [&](std::size_t i, ProgressSink& sink) {
@@ -115,7 +124,7 @@ BatchResult Convert(const std::vector<Conversion>& conversions, int jobs, bool f
         std::error_code ignored;
         if (!force && std::filesystem::exists(c.target, ignored))
             throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
-        const double from = c.sourceTempo ? *c.sourceTempo : DetectTempo(c.source, sink).bpm;
+        const double from = c.sourceTempo ? *c.sourceTempo : DetectTempo(c.source, sink, range).bpm;
         ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink);
         return c.source + " -> " + c.target;
     });
@@ -136,6 +145,7 @@ int main(int argc, char** argv) {
             std::printf("tempolot-convert %s\n", TEMPOLOT_VERSION);
             return 0;
         }
+        CheckRangeWithDetection(arguments);
         if (arguments.detect)
             CheckDetectOnly(arguments);
         else
@@ -157,9 +167,10 @@ int main(int argc, char** argv) {
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     const std::size_t files = arguments.detect ? arguments.operands.size() : set.conversions.size();
-    const BatchResult result = arguments.detect
-                                   ? Detect(arguments.operands, jobs, display)
-                                   : Convert(set.conversions, jobs, arguments.force, display);
+    const TempoRange range = arguments.range.value_or(TempoRange{});
+    const BatchResult result =
+        arguments.detect ? Detect(arguments.operands, range, jobs, display)
+                         : Convert(set.conversions, range, jobs, arguments.force, display);
     if (const int signal = stopSignal.load(); signal != 0) {
         display.Say("tempolot-convert: abgebrochen");
         return 128 + signal;
