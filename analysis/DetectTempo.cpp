@@ -128,8 +128,7 @@ double InsideRange(double bpm, TempoRange range) {
 // chord 0.13), a song whose beat stands a fifth above chance comes to 0.86.
 double Confidence(double salience) { return 1 - std::exp(-salience / 0.1); }
 
-}  // namespace
-
+// The estimate however low its confidence; a song with no beats at all raises TempoNotFound.
 TempoEstimate MeasureTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
     RecordFile file = RecordFile::OpenForReading(path);
     std::string why;
@@ -157,6 +156,8 @@ TempoEstimate MeasureTempo(const std::string& path, ProgressSink& sink, TempoRan
     sink.Finished();
     return {InsideRange(bpm, range), Confidence(salience)};
 }
+
+}  // namespace
 
 TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
     // Finished only for an estimate that is given.

@@ -33,7 +33,3 @@ public:
 
 // Reports the share of the file read (0 to 100), then Finished.
 TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range = {});
-
-// As DetectTempo, without refusing an estimate for its low confidence (the figures behind the
-// threshold); a song with no beats at all still raises TempoNotFound.
-TempoEstimate MeasureTempo(const std::string& path, ProgressSink& sink, TempoRange range = {});

@@ -106,6 +106,29 @@ Sound Noise(double seconds) {
     return sound;
 }
 
+// Noise whose loudness wanders slowly, as a rumble does (white noise summed and leaking away).
+Sound BrownNoise(double seconds) {
+    Sound sound = Noise(seconds);
+    double level = 0;
+    for (long double& s : sound.samples) {
+        level = 0.995 * level + static_cast<double>(s) * 0.1;
+        s = std::clamp(std::round(level), -32768.0, 32767.0);
+    }
+    return sound;
+}
+
+// Three notes struck once and held.
+Sound HeldChord(double seconds) {
+    Sound sound = Silence(seconds);
+    for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+        const double t = static_cast<double>(i / 2) / 44100;
+        sound.samples[i] =
+            std::round(6000 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277.2 * t) +
+                               std::sin(2 * M_PI * 329.6 * t)));
+    }
+    return sound;
+}
+
 // Beats at random times: loud, but no tempo.
 Sound Scattered(double seconds) {
     SongPattern p{120, 0.5};
@@ -121,10 +144,12 @@ Sound Scattered(double seconds) {
     return sound;
 }
 
-TEST_F(NoTempo, SilenceNoiseAndScatteredHitsAreRefused) {
+TEST_F(NoTempo, SilenceNoiseAHeldChordAndScatteredHitsAreRefused) {
     const char* const none = "Kein gleichmäßiges Tempo erkannt";
     EXPECT_EQ(Refusal(Silence(20)), none);
     EXPECT_EQ(Refusal(Noise(20)), none);
+    EXPECT_EQ(Refusal(BrownNoise(20)), none);
+    EXPECT_EQ(Refusal(HeldChord(20)), none);
     EXPECT_EQ(Refusal(Scattered(40)), none);
 }
 

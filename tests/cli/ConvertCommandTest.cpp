@@ -326,6 +326,37 @@ TEST_F(DetectingCommand, DetectPrintsFileTempoAndConfidenceForScripts) {
     EXPECT_EQ(Run({"--detect", "--to", "120", "s1.wav"}).status, 2);
 }
 
+TEST_F(DetectingCommand, RangeChoosesTheOctaveOfDetectedTempi) {
+    EXPECT_NEAR(Printed(Run({"--detect", "--range", "40-100", "s1.wav"}).out, "s1.wav"), 61.725,
+                0.02);
+    EXPECT_NEAR(Printed(Run({"--detect", "--range=150,5-400", "s1.wav"}).out, "s1.wav"), 246.9,
+                0.04);
+    const ProgramRun converted =
+        Run({"--from", "auto", "--to", "61.725", "--range", "40-100", "-o", "slow", "s1.wav"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_NEAR(static_cast<double>(ReadSound(folder / "slow/s1.wav").frames()),
+                static_cast<double>(ReadSound(folder / "s1.wav").frames()), 20);
+    const std::pair<const char*, const char*> wrong[] = {
+        {"100-40", "'100-40' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN"},
+        {"70-100", "'70-100' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN"},
+        {"70", "'70' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN"},
+        {"0-180", "'0-180' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN"},
+        {"siebzig-180", "'siebzig' ist keine Zahl"}};
+    for (const auto& [range, message] : wrong) {
+        const ProgramRun run = Run({"--detect", "--range", range, "s1.wav"});
+        EXPECT_EQ(run.status, 2) << range;
+        EXPECT_EQ(run.err.rfind(std::string("tempolot-convert: --range: ") + message + "\n", 0), 0u)
+            << run.err;
+        EXPECT_TRUE(run.out.empty()) << range;
+    }
+    const ProgramRun fixedTempo = Run({"--range", "40-100", "s1.wav", "out.wav", "120", "128"});
+    EXPECT_EQ(fixedTempo.status, 2);
+    EXPECT_NE(fixedTempo.err.find("--range gilt nur mit --detect oder --from auto"),
+              std::string::npos)
+        << fixedTempo.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+}
+
 TEST_F(DetectingCommand, FromAutoConvertsEachSourceFromItsOwnTempo) {
     const ProgramRun run = Run({"--from", "auto", "--to", "128", "-o", "set", "s1.wav", "s2.flac"});
     EXPECT_EQ(run.status, 0) << run.err;

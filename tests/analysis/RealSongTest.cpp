@@ -1,0 +1,52 @@
+// Tempo detection on songs that sound like records: a drum kit, bass and chords from a General
+// MIDI soundfont, played with human timing, in 4/4, 3/4 and swing, with an intro without drums.
+#include <gtest/gtest.h>
+
+#include "analysis/DetectTempo.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/RenderedSong.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace {
+
+struct RealSong {
+    const char* name;
+    ComposedSong song;
+    TempoRange range;
+    double expected;  // BPM, within 0.05
+};
+
+void PrintTo(const RealSong& song, std::ostream* out) { *out << song.name; }
+
+class RealSongTempo : public testing::TestWithParam<RealSong> {
+protected:
+    TemporaryFolder folder;
+};
+
+TEST_P(RealSongTempo, IsFoundWithinTwentiethOfABeatAMinute) {
+    const RealSong& song = GetParam();
+    std::string why;
+    ASSERT_TRUE(RenderSong(song.song, folder / "song.wav", why)) << why;
+    RecordingSink sink;
+    const TempoEstimate estimate = DetectTempo(folder / "song.wav", sink, song.range);
+    EXPECT_NEAR(estimate.bpm, song.expected, 0.05);
+    EXPECT_GE(estimate.confidence, kLeastConfidence);
+    EXPECT_EQ(sink.finished, 1);
+}
+
+constexpr TempoRange kUsual{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RealSongTempo,
+    testing::Values(
+        // 3 ticks: 7 ms at 126 BPM
+        RealSong{"Rock", {"8Beat", 126.4, 24, 3, false}, kUsual, 126.4},
+        RealSong{"JazzWaltz", {"JazzWaltz", 148.6, 28, 4, false}, kUsual, 148.6},
+        RealSong{"SwingAfterPads", {"Swing", 93.25, 24, 4, true}, kUsual, 93.25},
+        RealSong{"BossaNova", {"BossaNova", 112.8, 24, 3, false}, kUsual, 112.8},
+        // The range chooses the octave where the music's pulse lies outside it.
+        RealSong{"RockInASlowRange", {"8Beat", 126.4, 24, 3, false}, {40, 100}, 63.2},
+        RealSong{"RockInAFastRange", {"8Beat", 126.4, 24, 3, false}, {130, 300}, 252.8}),
+    [](const testing::TestParamInfo<RealSong>& info) { return std::string(info.param.name); });
+
+}  // namespace
