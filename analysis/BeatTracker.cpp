@@ -10,7 +10,7 @@ namespace {
 
 // The tracker's windows and tempo weighting are counted in hops of this length, whatever the rate.
 constexpr double kHopSeconds = 512.0 / 44100;
-constexpr int kHighestListeningRate = 24000;
+constexpr int kHighestListeningRate = 12000;
 
 int Step(int sampleRate) {
     int step = 1;

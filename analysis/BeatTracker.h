@@ -2,8 +2,8 @@
 // (complex spectral difference) hears the beat in the whole texture, drums, bass and chords, and
 // whose tracker (comb filters over the curve, then dynamic programming) keeps to the pulse
 // through soft attacks and human timing. Fed mono samples of a song in order; it tracks once
-// the song is read. It listens at about 22 kHz, all a beat needs, at half the cost; precise to
-// its hop of about 11.6 ms; BeatGrid does the rest.
+// the song is read. It listens at about 11 kHz, all a beat needs, at a quarter of the cost; precise
+// to its hop of about 11.6 ms; BeatGrid does the rest.
 #pragma once
 
 #include <memory>
