@@ -124,8 +124,8 @@ double InsideRange(double bpm, TempoRange range) {
     return bpm;
 }
 
-// The salience on a scale of certainty: beatless sound stays near 0 (noise about 0.02, a held
-// chord 0.13), a song whose beat stands a fifth above chance comes to 0.86.
+// The salience on a scale of certainty: beatless sound stays near 0 (noise 0.01, a held chord
+// 0.21), a song whose beat stands a fifth above chance comes to 0.86.
 double Confidence(double salience) { return 1 - std::exp(-salience / 0.1); }
 
 // The estimate however low its confidence; a song with no beats at all raises TempoNotFound.
