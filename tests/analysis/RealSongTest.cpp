@@ -13,7 +13,7 @@ struct RealSong {
     const char* name;
     ComposedSong song;
     TempoRange range;
-    double expected;  // BPM, within 0.05
+    double expected;  // BPM
 };
 
 void PrintTo(const RealSong& song, std::ostream* out) { *out << song.name; }
@@ -29,7 +29,8 @@ TEST_P(RealSongTempo, IsFoundWithinTwentiethOfABeatAMinute) {
     ASSERT_TRUE(RenderSong(song.song, folder / "song.wav", why)) << why;
     RecordingSink sink;
     const TempoEstimate estimate = DetectTempo(folder / "song.wav", sink, song.range);
-    EXPECT_NEAR(estimate.bpm, song.expected, 0.05);
+    // A twentieth of a beat a minute of the song's own tempo: doubled with the tempo.
+    EXPECT_NEAR(estimate.bpm, song.expected, 0.05 * song.expected / song.song.bpm);
     EXPECT_GE(estimate.confidence, kLeastConfidence);
     EXPECT_EQ(sink.finished, 1);
 }

@@ -25,7 +25,8 @@ inline bool RenderSong(const ComposedSong& song, const std::string& wav, std::st
     const std::string base = wav.substr(0, wav.rfind('.'));
     {
         std::ofstream source(base + ".mma");
-        source << "Tempo " << static_cast<int>(song.bpm) << "\nGroove " << song.groove
+        // The same human timing at every run.
+        source << "RndSeed 7\nTempo " << static_cast<int>(song.bpm) << "\nGroove " << song.groove
                << "\nAllTracks RTime " << song.humaniseTicks << "\n";
         const char* const chords[] = {"C", "Am", "F", "G7"};
         if (song.padsIntro) source << "AllTracks Drum Off\nAllTracks Bass Off\n";
