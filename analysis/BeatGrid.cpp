@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/NthSmallest.h"
+
 namespace {
 
 constexpr int kLeastBeats = 8;
@@ -132,9 +134,7 @@ std::optional<BeatGrid> RefineBeatGrid(const BeatGrid& grid, const std::vector<f
     // strongest rise nearby is no beat: only peaks of a quarter of the strong beats' height count.
     std::vector<double> heights;
     for (const Peak& p : peaks) heights.push_back(p.height);
-    const auto strong = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() * 9 / 10);
-    std::nth_element(heights.begin(), strong, heights.end());
-    const double least = *strong / 4;
+    const double least = NthSmallest(std::move(heights), peaks.size() * 9 / 10) / 4;
     std::vector<double> times;
     for (const Peak& p : peaks)
         if (p.height >= least) times.push_back(p.at * blockSeconds);
@@ -229,9 +229,8 @@ std::optional<BeatGrid> FitBeatGrid(const std::vector<double>& times, double per
         // Then closer, by the beats' own spread (the median distance, which strays do not
         // widen): beats drifting onto the grid, as a tracker's guesses in a beatless intro do,
         // would tilt it.
-        const auto middle = offs.begin() + static_cast<std::ptrdiff_t>(offs.size() / 2);
-        std::nth_element(offs.begin(), middle, offs.end());
-        reach = std::clamp(4.5 * *middle, kLeastReach, kOffGrid);
+        const double median = NthSmallest(std::move(offs), keptTimes.size() / 2);
+        reach = std::clamp(4.5 * median, kLeastReach, kOffGrid);
     }
     grid.period = line->slope;
     grid.firstBeat = line->intercept;

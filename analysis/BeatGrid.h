@@ -1,6 +1,7 @@
 // A straight beat grid fitted to beat times by least squares: time = firstBeat + period x n for
 // whole beat numbers n. Beats farther than a fifth of a period from the grid are left out and the
-// fit repeated, so missed, doubled and stray beats (a beatless intro, a break) do not bend it.
+// fit repeated, then those farther than the kept beats' own spread allows, so missed, doubled and
+// stray beats (a beatless intro, a break) do not bend it.
 #pragma once
 
 #include <optional>

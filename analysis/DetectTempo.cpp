@@ -8,6 +8,7 @@
 #include "analysis/BeatGrid.h"
 #include "analysis/BeatSalience.h"
 #include "analysis/BeatTracker.h"
+#include "analysis/NthSmallest.h"
 #include "analysis/OnsetStrength.h"
 #include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
@@ -49,14 +50,18 @@ void ReadSong(SoundFile& song, BeatTracker& tracker, OnsetStrength& onsets, Prog
     }
 }
 
-double Median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 double OnGridShare(const BeatGrid& grid) {
     return std::min(1.0, static_cast<double>(grid.beatsOnGrid) / grid.places);
+}
+
+// The grid with its beats placed on the fine onsets, twice, the second round kept where it
+// fails; none where the first fails.
+std::optional<BeatGrid> Refined(const BeatGrid& grid, const std::vector<float>& onsets,
+                                double blockSeconds) {
+    std::optional<BeatGrid> refined = RefineBeatGrid(grid, onsets, blockSeconds);
+    if (refined)
+        if (auto again = RefineBeatGrid(*refined, onsets, blockSeconds)) refined = again;
+    return refined;
 }
 
 // The tracker's own pulse (its median beat interval), unless a period that its beats' intervals
@@ -66,15 +71,14 @@ std::optional<BeatGrid> BestGrid(const std::vector<double>& beats, const std::ve
                                  double blockSeconds) {
     std::vector<double> intervals;
     for (std::size_t i = 1; i < beats.size(); ++i) intervals.push_back(beats[i] - beats[i - 1]);
-    std::vector<double> guesses{Median(intervals)};
+    std::vector<double> guesses{NthSmallest(intervals, intervals.size() / 2)};
     for (double g : PeriodGuesses(beats))
         if (std::fabs(g - guesses.front()) > 0.02 * g) guesses.push_back(g);
     std::optional<BeatGrid> best;
     for (double guess : guesses) {
         std::optional<BeatGrid> grid = FitBeatGrid(beats, guess);
         // The tracker's beats lie on its hops; the fine onsets place them far closer.
-        for (int round = 0; round < 2 && grid; ++round)
-            if (auto refined = RefineBeatGrid(*grid, onsets, blockSeconds)) grid = refined;
+        if (grid) grid = Refined(*grid, onsets, blockSeconds).value_or(*grid);
         if (grid && (!best || OnGridShare(*grid) > OnGridShare(*best) + 0.2)) best = grid;
     }
     return best;
@@ -83,10 +87,8 @@ std::optional<BeatGrid> BestGrid(const std::vector<double>& beats, const std::ve
 // The curve with its few highest values lowered to the next: the first note after silence,
 // a lone crash, would outweigh a short song's every beat.
 std::vector<double> WithoutRareSpikes(std::vector<double> curve) {
-    std::vector<double> sorted(curve);
-    const auto cap = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 995 / 1000);
-    std::nth_element(sorted.begin(), cap, sorted.end());
-    for (double& value : curve) value = std::min(value, *cap);
+    const double cap = NthSmallest(curve, curve.size() * 995 / 1000);
+    for (double& value : curve) value = std::min(value, cap);
     return curve;
 }
 
@@ -110,9 +112,7 @@ bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve, 
         return true;
     BeatGrid halved = grid;
     halved.period /= 2;
-    std::optional<BeatGrid> fast = halved;
-    for (int round = 0; round < 2 && fast; ++round)
-        fast = RefineBeatGrid(*fast, onsets, blockSeconds);
+    const std::optional<BeatGrid> fast = Refined(halved, onsets, blockSeconds);
     return fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid);
 }
 
@@ -128,8 +128,9 @@ double InsideRange(double bpm, TempoRange range) {
 // 0.21), a song whose beat stands a fifth above chance comes to 0.86.
 double Confidence(double salience) { return 1 - std::exp(-salience / 0.1); }
 
-// The estimate however low its confidence; a song with no beats at all raises TempoNotFound.
-TempoEstimate MeasureTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
+}  // namespace
+
+TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
     RecordFile file = RecordFile::OpenForReading(path);
     std::string why;
     SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
@@ -148,30 +149,13 @@ TempoEstimate MeasureTempo(const std::string& path, ProgressSink& sink, TempoRan
     const std::optional<BeatGrid> grid = BestGrid(beats, onsets.values(), block);
     if (!grid) throw TempoNotFound(kNoSteadyTempo);
 
-    const double salience = BeatSalience(curve, grid->period / hop, grid->firstBeat / hop);
+    const double confidence =
+        Confidence(BeatSalience(curve, grid->period / hop, grid->firstBeat / hop));
+    if (confidence < kLeastConfidence) throw TempoNotFound(kNoSteadyTempo);
     double bpm = 60 / grid->period;
     if (bpm * 2 <= range.highest * 1.001 &&
         PulseIsTwiceAsFast(*grid, curve, hop, onsets.values(), block))
         bpm *= 2;
     sink.Finished();
-    return {InsideRange(bpm, range), Confidence(salience)};
-}
-
-}  // namespace
-
-TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
-    // Finished only for an estimate that is given.
-    class Held : public ProgressSink {
-    public:
-        explicit Held(ProgressSink& sink) : sink_(sink) {}
-        void Report(int64_t percent) override { sink_.Report(percent); }
-        void Finished() override {}
-
-    private:
-        ProgressSink& sink_;
-    } held(sink);
-    const TempoEstimate estimate = MeasureTempo(path, held, range);
-    if (estimate.confidence < kLeastConfidence) throw TempoNotFound(kNoSteadyTempo);
-    sink.Finished();
-    return estimate;
+    return {InsideRange(bpm, range), confidence};
 }

@@ -7,19 +7,13 @@
 
 #include <string>
 
+#include "analysis/TempoRange.h"
 #include "converter/ProgressSink.h"
 #include "platform/Exceptions.h"
 
 struct TempoEstimate {
     double bpm;
     double confidence;  // 0 to 1: how clearly the song keeps one steady beat
-};
-
-// The tempi a detected tempo is to lie within; highest at least twice lowest, so that one octave
-// always fits.
-struct TempoRange {
-    double lowest = 70;
-    double highest = 180;
 };
 
 // Estimates below this are refused as no steady tempo. Set between the two sides seen on real

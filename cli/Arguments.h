@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/DetectTempo.h"
+#include "analysis/TempoRange.h"
 
 struct Arguments {
     std::optional<double> from;

@@ -4,12 +4,14 @@
 // exact one afterwards.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
 
 struct ComposedSong {
     std::string groove;  // of MMA's library, such as "8Beat"
@@ -40,18 +42,15 @@ inline bool RenderSong(const ComposedSong& song, const std::string& wav, std::st
         why = "mma: " + mma.out + mma.err;
         return false;
     }
-    std::string midi;
-    {
-        std::ifstream in(base + ".mid", std::ios::binary);
-        midi.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    // Each tempo event (FF 51 03, then three bytes of microseconds a beat) set to the exact tempo.
+    std::vector<unsigned char> midi = ReadBytes(base + ".mid");
     const auto microseconds = static_cast<long>(std::lround(60e6 / song.bpm));
-    for (std::size_t at = midi.find("\xff\x51\x03"); at != std::string::npos;
-         at = midi.find("\xff\x51\x03", at + 3))
+    const unsigned char tempoEvent[] = {0xFF, 0x51, 0x03};
+    for (auto at = std::search(midi.begin(), midi.end(), tempoEvent, tempoEvent + 3);
+         midi.end() - at > 5; at = std::search(at + 6, midi.end(), tempoEvent, tempoEvent + 3))
         for (int byte = 0; byte < 3; ++byte)
-            midi[at + 3 + static_cast<std::size_t>(byte)] =
-                static_cast<char>((microseconds >> (16 - 8 * byte)) & 0xFF);
-    std::ofstream(base + ".mid", std::ios::binary) << midi;
+            at[3 + byte] = static_cast<unsigned char>((microseconds >> (16 - 8 * byte)) & 0xFF);
+    WriteBytes(base + ".mid", midi);
     const ProgramRun synth =
         RunProgram("/usr/bin/fluidsynth", {"-ni", "-q", "-F", wav, "-r", "44100", "-g", "0.6",
                                            "/usr/share/sounds/sf2/TimGM6mb.sf2", base + ".mid"});
