@@ -1,9 +1,14 @@
-// Tempolot's start-up: the application, its title and icon, the main window and the hidden
-// converter window, then the event loop until the main window is closed. --help and --version
-// answer without any window.
+// Tempolot's start-up: the application and its title, the main window, the hidden converter
+// window, then the event loop until the main window is closed. --help and --version answer
+// without any window. Whatever the first sight of the main window does not need waits until it
+// is on its way to the screen: the converter window is made after it is shown, the icon once the
+// event loop runs, the audio module at the first conversion or detection.
+#include <QTimer>
 #include <cstdio>
 
+#include "app/AudioWorkModule.h"
 #include "app/CommandLine.h"
+#include "app/OnDemandAudioWork.h"
 #include "app/ProgramIcon.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -16,10 +21,12 @@ int main(int argc, char** argv) {
     }
     Application application(argc, argv);
     application.SetTitle("Tempolot");
-    Application::setWindowIcon(ProgramIcon());
+    const OnDemandAudioWork audioWork(Application::applicationDirPath().toStdString() +
+                                      "/" TEMPOLOT_AUDIO_MODULE_DIR "/" + kAudioWorkModuleName);
     TForm1 form1;
-    TForm2 form2;
-    form1.SetConverterWindow(form2);
     form1.show();
+    TForm2 form2(audioWork);
+    form1.SetConverterWindow(form2);
+    QTimer::singleShot(0, [] { Application::setWindowIcon(ProgramIcon()); });
     return application.Run();
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "analysis/DetectTempo.h"
-#include "converter/ConvertWaveTempo.h"
 #include "meter/TempoText.h"
 #include "platform/TextToFloat.h"
 #include "platform/qt/WindowsLook.h"
@@ -17,8 +15,9 @@ const char* const kStartCaption = "Pitch it!";
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent)
+TForm2::TForm2(const AudioWork& work, QWidget* parent)
     : Form(parent),
+      work_(work),
       OpenDialog1(FileDialog::Kind::kOpen,
                   "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*:*)|*.*|"
                   "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3)|"
@@ -75,14 +74,14 @@ void TForm2::Button3Click() {
     WhileBusy(Button3, [this] {
         const double sourceTempo = TextToFloat(Edit3->text().toStdString());
         const double targetTempo = TextToFloat(Edit4->text().toStdString());
-        ConvertWaveTempo(Edit1->text().toStdString(), Edit2->text().toStdString(), sourceTempo,
-                         targetTempo, *this);
+        work_.ConvertWaveTempo(Edit1->text().toStdString(), Edit2->text().toStdString(),
+                               sourceTempo, targetTempo, *this);
     });
 }
 
 void TForm2::Button5Click() {
     WhileBusy(nullptr, [this] {
-        const TempoEstimate estimate = DetectTempo(Edit1->text().toStdString(), *this);
+        const TempoEstimate estimate = work_.DetectTempo(Edit1->text().toStdString(), *this);
         Edit3->setText(QString::fromStdString(TempoText(estimate.bpm)));
     });
 }

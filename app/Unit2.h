@@ -1,11 +1,13 @@
 // The converter window: source and target file, source and target tempo, and "Pitch it!", which
 // converts with its progress on the bar and on the button. "Erkennen" proposes the source tempo
-// from the source file itself, with its progress on the bar. Created hidden; the main window
-// shows it modally. Its fields keep their contents between showings.
+// from the source file itself, with its progress on the bar. Both are the work of `work`, which
+// must outlive the window. Created hidden; the main window shows it modally. Its fields keep
+// their contents between showings.
 #pragma once
 
 #include <string>
 
+#include "app/AudioWork.h"
 #include "converter/ProgressSink.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Form.h"
@@ -15,7 +17,7 @@ class TForm2 : public Form, public ProgressSink, private Ui::TForm2 {
     Q_OBJECT
 
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit TForm2(const AudioWork& work, QWidget* parent = nullptr);
 
     void SetSourceTempoText(const std::string& text);
 
@@ -35,6 +37,7 @@ private:
     template <typename Work>
     void WhileBusy(QPushButton* captioned, Work work);
 
+    const AudioWork& work_;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
     QPushButton* captioned_ = nullptr;  // the button whose caption shows the progress, if any

@@ -11,3 +11,6 @@ inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
 inline constexpr const char* kFileAccessDenied = "Dateizugriff verweigert";
 inline constexpr const char* kDiskFull = "Zu wenig Speicherplatz";
 inline constexpr const char* kInOutError = "E/A-Fehler %d";
+
+inline constexpr const char* kModuleNotLoaded =
+    "Die Programmbibliothek '%s' konnte nicht geladen werden";

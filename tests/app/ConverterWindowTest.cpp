@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/DirectAudioWork.h"
 #include "app/Unit2.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/FileDialogAnswer.h"
@@ -62,7 +63,8 @@ protected:
         Edit("Edit4")->setText(to);
     }
 
-    TForm2 converter;
+    DirectAudioWork work;
+    TForm2 converter{work};
     TemporaryFolder folder;
 };
 

@@ -1,0 +1,21 @@
+// What the converter window asks of the converter and the tempo detector. The window holds only
+// this interface, so that the program can load them, and the audio and signal libraries they
+// bring, when they are first needed instead of at every start (OnDemandAudioWork); the tests and
+// the module itself use DirectAudioWork.
+#pragma once
+
+#include <string>
+
+#include "analysis/DetectTempo.h"
+#include "converter/ProgressSink.h"
+
+class AudioWork {
+public:
+    virtual ~AudioWork() = default;
+
+    // As ConvertWaveTempo and DetectTempo, with their reports and errors.
+    virtual void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
+                                  double sourceTempo, double targetTempo,
+                                  ProgressSink& sink) const = 0;
+    virtual TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const = 0;
+};

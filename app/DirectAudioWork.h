@@ -1,0 +1,12 @@
+// The converter and the tempo detector called directly, linked into the caller.
+#pragma once
+
+#include "app/AudioWork.h"
+
+class DirectAudioWork : public AudioWork {
+public:
+    void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
+                          double sourceTempo, double targetTempo,
+                          ProgressSink& sink) const override;
+    TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
+};

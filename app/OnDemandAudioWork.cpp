@@ -1,0 +1,25 @@
+#include "app/OnDemandAudioWork.h"
+
+#include "app/AudioWorkModule.h"
+
+OnDemandAudioWork::OnDemandAudioWork(std::string modulePath) : modulePath_(std::move(modulePath)) {}
+
+const AudioWork& OnDemandAudioWork::Loaded() const {
+    if (!work_) {
+        auto module = std::make_unique<SharedModule>(modulePath_);
+        const auto entry = reinterpret_cast<AudioWorkEntry>(module->Symbol(kAudioWorkEntry));
+        work_ = &entry();
+        module_ = std::move(module);
+    }
+    return *work_;
+}
+
+void OnDemandAudioWork::ConvertWaveTempo(const std::string& sourcePath,
+                                         const std::string& targetPath, double sourceTempo,
+                                         double targetTempo, ProgressSink& sink) const {
+    Loaded().ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, sink);
+}
+
+TempoEstimate OnDemandAudioWork::DetectTempo(const std::string& path, ProgressSink& sink) const {
+    return Loaded().DetectTempo(path, sink);
+}

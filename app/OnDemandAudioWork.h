@@ -1,0 +1,27 @@
+// The converter and the tempo detector from their module, opened at the first conversion or
+// detection and kept open from then on. A module that is missing or broken fails that call with
+// the loader's error (the window shows it); the next call tries again.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/AudioWork.h"
+#include "platform/SharedModule.h"
+
+class OnDemandAudioWork : public AudioWork {
+public:
+    explicit OnDemandAudioWork(std::string modulePath);
+
+    void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
+                          double sourceTempo, double targetTempo,
+                          ProgressSink& sink) const override;
+    TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
+
+private:
+    const AudioWork& Loaded() const;
+
+    std::string modulePath_;
+    mutable std::unique_ptr<SharedModule> module_;
+    mutable const AudioWork* work_ = nullptr;
+};

@@ -1,0 +1,2 @@
+// A module that lacks the audio work entry.
+int NotTheEntry() { return 0; }
