@@ -4,8 +4,6 @@
 // failed), 2 (usage error) or 128 + the signal that stopped it.
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -17,8 +15,10 @@
 #include "cli/BatchRunner.h"
 #include "cli/ConversionSet.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/StopSignals.h"
 #include "cli/UsageError.h"
 #include "converter/ConvertWaveTempo.h"
+#include "platform/ReplacementFile.h"
 
 namespace {
 
@@ -62,18 +62,6 @@ constexpr const char* kHelp =
     "Exit-Status: 0, wenn alle Dateien umgewandelt sind; 1, wenn eine fehlschlug;\n"
     "2 bei falschem Aufruf; 130 nach Strg-C, 143 nach SIGTERM.\n";
 
-std::atomic<int> stopSignal{0};
-
-extern "C" void RequestStop(int signal) { stopSignal.store(signal); }
-
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 int UsageFailure(const std::string& message) {
     std::fprintf(stderr, "tempolot-convert: %s\n%s'tempolot-convert --help' zeigt mehr.\n",
                  message.c_str(), kUsage);
@@ -103,7 +91,7 @@ BatchResult Detect(const std::vector<std::string>& files, TempoRange range, int 
                    ProgressDisplay& display) {
     std::vector<std::optional<TempoEstimate>> estimates(files.size());
     const BatchResult result =
-        RunBatch(files, jobs, display, stopSignal, [&](std::size_t i, ProgressSink& sink) {
+        RunBatch(files, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
             estimates[i] = DetectTempo(files[i], sink, range);
             return std::string();
         });
@@ -119,13 +107,19 @@ BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range
                     bool force, ProgressDisplay& display) {
     std::vector<std::string> sources;
     for (const Conversion& c : conversions) sources.push_back(c.source);
-    return RunBatch(sources, jobs, display, stopSignal, [&](std::size_t i, ProgressSink& sink) {
+    return RunBatch(sources, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
         const Conversion& c = conversions[i];
-        std::error_code ignored;
-        if (!force && std::filesystem::exists(c.target, ignored))
-            throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
-        const double from = c.sourceTempo ? *c.sourceTempo : DetectTempo(c.source, sink, range).bpm;
-        ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink);
+        try {
+            ReplacementFile::CheckTarget(c.target);
+            std::error_code ignored;
+            if (!force && std::filesystem::exists(c.target, ignored))
+                throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
+            const double from =
+                c.sourceTempo ? *c.sourceTempo : DetectTempo(c.source, sink, range).bpm;
+            ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink);
+        } catch (const TargetError& error) {
+            throw FileError(c.target, error.what());
+        }
         return c.source + " -> " + c.target;
     });
 }
@@ -133,6 +127,7 @@ BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range
 }  // namespace
 
 int main(int argc, char** argv) {
+    CatchStopSignals();  // a list on a pipe may be read before any file
     Arguments arguments;
     ConversionSet set;
     try {
@@ -162,7 +157,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    CatchStopSignals();
     ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, arguments.quiet);
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
@@ -171,10 +165,7 @@ int main(int argc, char** argv) {
     const BatchResult result =
         arguments.detect ? Detect(arguments.operands, range, jobs, display)
                          : Convert(set.conversions, range, jobs, arguments.force, display);
-    if (const int signal = stopSignal.load(); signal != 0) {
-        display.Say("tempolot-convert: abgebrochen");
-        return 128 + signal;
-    }
+    if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
     if (files > 1)
         display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));
     return result.failed > 0 ? 1 : 0;

@@ -35,6 +35,13 @@ public:
     explicit InvalidNumber(const std::string& text);
 };
 
+// The file to be written cannot be made where it is asked for: the target is a folder, or its
+// folder is missing or not writable. The fault is the target's, not the source's.
+class TargetError : public Exception {
+public:
+    explicit TargetError(const std::string& message) : Exception(message) {}
+};
+
 // A failed file operation. code() is the system's error number (errno), 0 for a short write.
 class InOutError : public Exception {
 public:

@@ -12,5 +12,12 @@ inline constexpr const char* kFileAccessDenied = "Dateizugriff verweigert";
 inline constexpr const char* kDiskFull = "Zu wenig Speicherplatz";
 inline constexpr const char* kInOutError = "E/A-Fehler %d";
 
+inline constexpr const char* kSourceIsFolder = "Die Quelldatei ist ein Ordner";
+inline constexpr const char* kSourceNotRegular = "Die Quelldatei ist keine reguläre Datei";
+inline constexpr const char* kTargetIsFolder = "Das Ziel ist ein Ordner";
+inline constexpr const char* kTargetFolderMissing = "Der Zielordner existiert nicht";
+inline constexpr const char* kTargetFolderNotWritable =
+    "In den Zielordner darf nicht geschrieben werden";
+
 inline constexpr const char* kModuleNotLoaded =
     "Die Programmbibliothek '%s' konnte nicht geladen werden";

@@ -7,20 +7,32 @@
 #include <cerrno>
 
 #include "platform/Exceptions.h"
+#include "platform/Messages.h"
 
 namespace {
 
 [[noreturn]] void RaiseLastError() { throw InOutError(errno); }
 
+// Told before the file is opened: opening a pipe or a device for reading may wait forever.
+void CheckRegularFile(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) throw Exception(kSourceIsFolder);
+    if (!S_ISREG(info.st_mode)) throw Exception(kSourceNotRegular);
+}
+
 }  // namespace
 
 RecordFile RecordFile::OpenForReading(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) RaiseLastError();
+    CheckRegularFile(info);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) RaiseLastError();
     RecordFile file(descriptor);
-    struct stat info {};
+    // What was opened may not be what was looked at: the name can change in between.
     if (::fstat(descriptor, &info) != 0) RaiseLastError();
-    if (S_ISDIR(info.st_mode)) throw InOutError(EISDIR);
+    CheckRegularFile(info);
+    if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        RaiseLastError();
     return file;
 }
 

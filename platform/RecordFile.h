@@ -12,7 +12,8 @@ class RecordFile {
 public:
     static constexpr std::size_t kRecordSize = 128;
 
-    // Read-only: the file is never written through this object. A folder counts as access denied.
+    // Read-only: the file is never written through this object. Only a regular file is opened:
+    // a folder, a pipe, a socket or a device is refused before anything opens it.
     static RecordFile OpenForReading(const std::string& path);
 
     RecordFile(RecordFile&& other) noexcept;

@@ -1,6 +1,7 @@
 // A new file that replaces its target only when it is complete: the records are written to a
 // hidden temporary beside the target, which Commit() renames over it. Until then an existing
-// target stays as it was; a replacement that is never committed removes its temporary.
+// target stays as it was; a replacement that is never committed removes its temporary. While it
+// exists, its temporary is on the list of live temporaries (LiveTemporaries.h).
 #pragma once
 
 #include <string>
@@ -9,12 +10,16 @@
 
 class ReplacementFile {
 public:
-    // Raises InOutError when the target's folder is missing or not writable, or the target is a
-    // folder.
+    // Raises TargetError when the target is a folder or its folder is missing or not writable,
+    // InOutError for other failures.
     explicit ReplacementFile(const std::string& targetPath);
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile();
+
+    // The checks the constructor makes before it makes anything: whether a file can be written
+    // as targetPath, as far as can be told without writing one.
+    static void CheckTarget(const std::string& targetPath);
 
     RecordFile& file() { return file_; }
 
@@ -27,5 +32,6 @@ private:
     std::string targetPath_;
     std::string temporaryPath_;
     RecordFile file_;
+    int listed_;
     bool committed_ = false;
 };

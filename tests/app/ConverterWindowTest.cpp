@@ -185,6 +185,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "Nicht unterstütztes WAV-Format: PCM, 0 Kanäle, 16 Bit."}),
     [](const testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
 
+TEST_F(ConverterWindowTest, FileErrorsSayWhichFileIsAtFault) {
+    WriteBytes(folder / "in.wav", CanonicalWave(TestFrames(100)));
+    const std::string here = folder.path().string();
+    const struct {
+        std::string source, target;
+        const char* message;
+    } cases[] = {{folder / "in.wav", folder / "nowhere/out.wav", "Der Zielordner existiert nicht."},
+                 {folder / "in.wav", here, "Das Ziel ist ein Ordner."},
+                 {here, folder / "out.wav", "Die Quelldatei ist ein Ordner."}};
+    converter.show();
+    for (const auto& c : cases) {
+        Fill(c.source, c.target, "120", "100");
+        CapturedErrors errors;
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        EXPECT_EQ(errors.texts, QStringList{QString::fromUtf8(c.message)}) << c.target;
+        ExpectReady();
+    }
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
+    converter.close();
+}
+
 TEST_F(ConverterWindowTest, BlanksAroundTempiAreAccepted) {
     const std::string source = folder / "in.wav";
     WriteBytes(source, CanonicalWave(TestFrames(1000)));
@@ -293,6 +314,7 @@ TEST_F(ConverterWindowTest, ErkennenErrorsGoToTheErrorBoxAndKeepTheTempo) {
         const char* message;
     } cases[] = {{folder / "silence.wav", "Kein gleichmäßiges Tempo erkannt."},
                  {folder / "none.wav", "Datei nicht gefunden."},
+                 {folder.path().string(), "Die Quelldatei ist ein Ordner."},
                  {"", "Datei nicht gefunden."}};
     ShowActive(converter);
     for (const auto& c : cases) {

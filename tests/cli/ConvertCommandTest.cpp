@@ -1,6 +1,7 @@
 // tempolot-convert as its users run it: the built program with arguments, lists, a pipe or a
 // terminal, and signals; what it prints, its exit status and the files it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -275,6 +276,85 @@ TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
         for (const std::string& name : folder.Names())
             EXPECT_EQ(name.find(".out.flac."), std::string::npos) << "temporary left: " << name;
     }
+}
+
+TEST_F(ConvertCommand, EachErrorNamesTheFileAtFault) {
+    fs::create_directory(folder / "Musik");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string line;  // all that it says
+    } cases[] = {
+        {{"a.wav", "nowhere/o.wav", "120", "150"}, "nowhere/o.wav: Der Zielordner existiert nicht"},
+        {{"a.wav", "a.wav/o.wav", "120", "150"}, "a.wav/o.wav: Der Zielordner existiert nicht"},
+        {{"a.wav", "Musik", "120", "150"}, "Musik: Das Ziel ist ein Ordner"},
+        {{"--force", "a.wav", "Musik", "120", "150"}, "Musik: Das Ziel ist ein Ordner"},
+        {{"--ratio", "2", "-o", "Musik", "Musik"}, "Musik: Die Quelldatei ist ein Ordner"},
+        {{"a.wav", "/sys/tempolot-o.wav", "120", "150"},
+         "/sys/tempolot-o.wav: In den Zielordner darf nicht geschrieben werden"},
+        {{"Musik", "out.wav", "120", "150"}, "Musik: Die Quelldatei ist ein Ordner"},
+        {{"--detect", "Musik"}, "Musik: Die Quelldatei ist ein Ordner"},
+        {{"pipe", "out.wav", "120", "150"}, "pipe: Die Quelldatei ist keine reguläre Datei"},
+        {{"--from", "auto", "--to", "150", "pipe", "out.wav"},
+         "pipe: Die Quelldatei ist keine reguläre Datei"},
+        {{"--detect", "pipe"}, "pipe: Die Quelldatei ist keine reguläre Datei"},
+        {{"/dev/null", "out.wav", "120", "150"},
+         "/dev/null: Die Quelldatei ist keine reguläre Datei"},
+        {{"none.wav", "out.wav", "120", "150"}, "none.wav: Datei nicht gefunden"},
+    };
+    const auto before = folder.Names();
+    for (const auto& c : cases) {
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.status, 1) << c.line;
+        EXPECT_EQ(run.err, "tempolot-convert: " + c.line + "\n");
+        EXPECT_EQ(folder.Names().size(), before.size()) << c.line << ": a file was made";
+        EXPECT_TRUE(fs::is_empty(folder / "Musik")) << c.line;
+    }
+}
+
+// A list on a pipe that nobody writes: reading it blocks, as a stalled network share would.
+class BlockedCommand : public ConvertCommand {
+protected:
+    BlockedCommand() { mkfifo((folder / "list").c_str(), 0600); }
+
+    // Runs it on the list, sends `signals` 100 ms apart once it waits, and returns its run and
+    // the time from the last signal to its end; one that does not end is killed after 5 s.
+    std::pair<ProgramRun, std::chrono::duration<double>> Stopped(std::vector<int> signals) {
+        std::chrono::steady_clock::time_point last{};
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run =
+            RunProgram(kProgram, {"--to", "128", "-o", "set", "--list", "list"}, "",
+                       folder.path().string(), [&](pid_t pid) {
+                           const auto now = std::chrono::steady_clock::now();
+                           if (now - start > std::chrono::seconds(5))
+                               kill(pid, SIGKILL);  // it did not hear
+                           const auto due =
+                               start + std::chrono::milliseconds(300 + 100 * (9 - signals.size()));
+                           if (signals.empty() || now < due) return;
+                           kill(pid, signals.front());
+                           signals.erase(signals.begin());
+                           last = now;
+                       });
+        return {run, std::chrono::steady_clock::now() - last};
+    }
+};
+
+TEST_F(BlockedCommand, AStopIsHeardWhileACallBlocks) {
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        const auto [run, took] = Stopped({signal});
+        EXPECT_EQ(run.status, status) << run.err;
+        EXPECT_EQ(run.err, "tempolot-convert: abgebrochen\n");
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_FALSE(Exists("set/a.wav"));
+    }
+}
+
+TEST_F(BlockedCommand, ASecondCtrlCEndsItAtOnce) {
+    const auto [run, took] = Stopped({SIGINT, SIGINT});
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_EQ(run.err, "tempolot-convert: abgebrochen\n");
+    // Well inside the grace that the first one gives.
+    EXPECT_LT(took, std::chrono::milliseconds(400));
 }
 
 class DetectingCommand : public ConvertCommand {

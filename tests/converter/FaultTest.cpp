@@ -71,7 +71,7 @@ TEST(ConverterFaults, ATargetFolderThatCannotBeWrittenIsRefused) {
     }
     RecordingSink sink;
     EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo(folder / "in.wav", target, 100, 90, sink); }),
-              "Dateizugriff verweigert");
+              "In den Zielordner darf nicht geschrieben werden");
     EXPECT_EQ(ReadBytes(folder / "in.wav"), source);
     EXPECT_FALSE(std::filesystem::exists(target));
 }

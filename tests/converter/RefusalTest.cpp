@@ -85,11 +85,14 @@ TEST_F(RefusalTest, MissingFilesAndEmptyPaths) {
         "Datei nicht gefunden");
     EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo("", targetPath, 120, 100, sink); }),
               "Datei nicht gefunden");
-    EXPECT_EQ(Refusal(wave, 120, 100, folder / "nowhere/out.wav"), "Datei nicht gefunden");
+    EXPECT_EQ(Refusal(wave, 120, 100, folder / "nowhere/out.wav"),
+              "Der Zielordner existiert nicht");
     WriteBytes(sourcePath, wave);
     EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo(sourcePath, "", 120, 100, sink); }),
               "Datei nicht gefunden");
-    EXPECT_EQ(Refusal(wave, 120, 100, folder.path().string()), "Dateizugriff verweigert");
+    EXPECT_EQ(Refusal(wave, 120, 100, folder.path().string()), "Das Ziel ist ein Ordner");
+    EXPECT_EQ(ErrorMessage([&] { ConvertWaveTempo(folder.path(), targetPath, 120, 100, sink); }),
+              "Die Quelldatei ist ein Ordner");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Exceptions.h"
+#include "platform/LiveTemporaries.h"
 #include "platform/RecordFile.h"
 #include "platform/ReplacementFile.h"
 #include "tests/support/ErrorMessage.h"
@@ -15,12 +17,22 @@ TEST(RecordFile, OpenReportsTheCauseInGerman) {
               "Datei nicht gefunden");
     EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(""); }), "Datei nicht gefunden");
     EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder.path().string()); }),
-              "Dateizugriff verweigert");
+              "Die Quelldatei ist ein Ordner");
     EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder / "a/b"); }),
               "Datei nicht gefunden");
     WriteBytes(folder / "plain", {1});
     EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder / "plain/x"); }),
               "E/A-Fehler 20");
+}
+
+TEST(RecordFile, RefusesWhatIsNoRegularFileWithoutWaitingForIt) {
+    TemporaryFolder folder;
+    // A pipe with no writer: opening it for reading would wait for one forever.
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    for (const std::string& path : {folder / "pipe", std::string("/dev/null")})
+        EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(path); }),
+                  "Die Quelldatei ist keine reguläre Datei")
+            << path;
 }
 
 TEST(RecordFile, ReadsWholeRecordsAndStopsAtTheEnd) {
@@ -70,14 +82,54 @@ TEST(ReplacementFile, ReplacesTheTargetOnlyWhenCommitted) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST(ReplacementFile, RefusesFoldersAndMissingFolders) {
+TEST(ReplacementFile, RefusesFoldersAndMissingFoldersAsTheTargetsFault) {
     TemporaryFolder folder;
-    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(folder / "nowhere/out.wav"); }),
-              "Datei nicht gefunden");
-    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(folder.path().string()); }),
-              "Dateizugriff verweigert");
-    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(folder / "sub/"); }), "Datei nicht gefunden");
-    EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(""); }), "Datei nicht gefunden");
+    WriteBytes(folder / "plain", {1});
+    const struct {
+        std::string target;
+        const char* message;
+        bool toldBeforeMaking = true;
+    } cases[] = {{folder / "nowhere/out.wav", "Der Zielordner existiert nicht"},
+                 {folder / "plain/out.wav", "Der Zielordner existiert nicht"},
+                 {folder / "sub/", "Der Zielordner existiert nicht"},
+                 {folder.path().string(), "Das Ziel ist ein Ordner"},
+                 {folder.path().string() + "/", "Das Ziel ist ein Ordner"},
+                 // Root may write anywhere by the permissions, so only the making tells it;
+                 // sysfs takes no new files from anyone.
+                 {"/sys/tempolot-out.wav", "In den Zielordner darf nicht geschrieben werden",
+                  geteuid() != 0},
+                 {"", "Datei nicht gefunden"}};
+    for (const auto& c : cases) {
+        if (c.toldBeforeMaking) {
+            EXPECT_EQ(ErrorMessage([&] { ReplacementFile::CheckTarget(c.target); }), c.message)
+                << c.target;
+        }
+        try {
+            ReplacementFile r(c.target);
+            ADD_FAILURE() << "made " << c.target;
+        } catch (const TargetError& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.target;
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"plain"}), folder.Names());
+}
+
+TEST(ReplacementFile, ItsTemporaryIsListedWhileItLives) {
+    TemporaryFolder folder;
+    {
+        ReplacementFile stopped(folder / "a.wav");
+        ReplacementFile done(folder / "b.wav");
+        done.Commit();
+        ASSERT_EQ(folder.Names().size(), 2u);
+        // What a program stopped with a call still blocking does before it ends.
+        RemoveLiveTemporaries();
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"b.wav"});
+    }
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"b.wav"});
+    ReplacementFile later(folder / "c.wav");
+    ASSERT_EQ(folder.Names().size(), 2u);
+    RemoveLiveTemporaries();
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"b.wav"});
 }
 
 TEST(InOutError, NamesOtherCausesByNumber) {
