@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/DetectTempo.h"
+#include "converter/ConvertWaveTempo.h"
 #include "converter/ProgressSink.h"
 
 class AudioWork {
@@ -15,7 +16,7 @@ public:
 
     // As ConvertWaveTempo and DetectTempo, with their reports and errors.
     virtual void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
-                                  double sourceTempo, double targetTempo,
-                                  ProgressSink& sink) const = 0;
+                                  double sourceTempo, double targetTempo, ProgressSink& sink,
+                                  Pitch pitch) const = 0;
     virtual TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const = 0;
 };

@@ -1,11 +1,9 @@
 #include "app/DirectAudioWork.h"
 
-#include "converter/ConvertWaveTempo.h"
-
 void DirectAudioWork::ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
-                                       double sourceTempo, double targetTempo,
-                                       ProgressSink& sink) const {
-    ::ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, sink);
+                                       double sourceTempo, double targetTempo, ProgressSink& sink,
+                                       Pitch pitch) const {
+    ::ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, sink, pitch);
 }
 
 TempoEstimate DirectAudioWork::DetectTempo(const std::string& path, ProgressSink& sink) const {

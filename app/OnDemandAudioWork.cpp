@@ -16,8 +16,9 @@ const AudioWork& OnDemandAudioWork::Loaded() const {
 
 void OnDemandAudioWork::ConvertWaveTempo(const std::string& sourcePath,
                                          const std::string& targetPath, double sourceTempo,
-                                         double targetTempo, ProgressSink& sink) const {
-    Loaded().ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, sink);
+                                         double targetTempo, ProgressSink& sink,
+                                         Pitch pitch) const {
+    Loaded().ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, sink, pitch);
 }
 
 TempoEstimate OnDemandAudioWork::DetectTempo(const std::string& path, ProgressSink& sink) const {

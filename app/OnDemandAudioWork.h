@@ -14,8 +14,8 @@ public:
     explicit OnDemandAudioWork(std::string modulePath);
 
     void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
-                          double sourceTempo, double targetTempo,
-                          ProgressSink& sink) const override;
+                          double sourceTempo, double targetTempo, ProgressSink& sink,
+                          Pitch pitch) const override;
     TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
 
 private:

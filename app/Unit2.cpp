@@ -1,5 +1,6 @@
 #include "app/Unit2.h"
 
+#include <QShowEvent>
 #include <algorithm>
 #include <initializer_list>
 
@@ -43,6 +44,11 @@ void TForm2::SetSourceTempoText(const std::string& text) {
     Edit3->setText(QString::fromStdString(text));
 }
 
+void TForm2::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) CheckBox1->setChecked(false);  // each opening starts as a speed change
+    Form::showEvent(event);
+}
+
 void TForm2::Button1Click() {
     if (OpenDialog1.Execute(this)) Edit1->setText(OpenDialog1.FileName());
 }
@@ -75,7 +81,8 @@ void TForm2::Button3Click() {
         const double sourceTempo = TextToFloat(Edit3->text().toStdString());
         const double targetTempo = TextToFloat(Edit4->text().toStdString());
         work_.ConvertWaveTempo(Edit1->text().toStdString(), Edit2->text().toStdString(),
-                               sourceTempo, targetTempo, *this);
+                               sourceTempo, targetTempo, *this,
+                               CheckBox1->isChecked() ? Pitch::kKept : Pitch::kFollowsTempo);
     });
 }
 
@@ -87,8 +94,8 @@ void TForm2::Button5Click() {
 }
 
 void TForm2::SetInputsEnabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Button1,
-                                                            Button2, Button3, Button4, Button5})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Edit1, Edit2, Edit3, Edit4, CheckBox1, Button1, Button2, Button3, Button4, Button5})
         control->setEnabled(enabled);
 }
 

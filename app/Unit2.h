@@ -1,5 +1,6 @@
 // The converter window: source and target file, source and target tempo, and "Pitch it!", which
-// converts with its progress on the bar and on the button. "Erkennen" proposes the source tempo
+// converts with its progress on the bar and on the button, keeping the pitch when "Tonhöhe
+// halten" is checked (unchecked at each opening). "Erkennen" proposes the source tempo
 // from the source file itself, with its progress on the bar. Both are the work of `work`, which
 // must outlive the window. Created hidden; the main window shows it modally. Its fields keep
 // their contents between showings.
@@ -24,6 +25,9 @@ public:
     // Progress of a conversion, shown at once.
     void Report(int64_t percent) override;
     void Finished() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Button1Click();

@@ -61,6 +61,7 @@ const std::map<std::string, Option>& Options() {
         {"format", {0, true, [](Arguments& a, const std::string& v) { a.format = Extension(v); }}},
         {"list", {0, true, [](Arguments& a, const std::string& v) { a.list = v; }}},
         {"force", {'f', false, [](Arguments& a, const std::string&) { a.force = true; }}},
+        {"keep-pitch", {'k', false, [](Arguments& a, const std::string&) { a.keepPitch = true; }}},
         {"jobs", {'j', true, [](Arguments& a, const std::string& v) { a.jobs = JobCount(v); }}},
         {"quiet", {'q', false, [](Arguments& a, const std::string&) { a.quiet = true; }}},
         {"help", {'h', false, [](Arguments& a, const std::string&) { a.help = true; }}},

@@ -18,6 +18,7 @@ struct Arguments {
     std::optional<std::string> format;  // extension without its dot
     std::optional<std::string> list;
     bool force = false;
+    bool keepPitch = false;  // -k: the tempo changes, the key stays
     std::optional<int> jobs;
     bool quiet = false;
     bool help = false;

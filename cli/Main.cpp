@@ -31,7 +31,7 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "Schreibt Audiodateien schneller oder langsamer, um NACH / VON (Tempi in BPM);\n"
-    "die Tonhöhe folgt dem Tempo. Gelesen wird jede Datei, die libsndfile liest;\n"
+    "die Tonhöhe folgt dem Tempo, mit -k bleibt sie. Gelesen wird jede Datei, die libsndfile liest;\n"
     "das Format der Zieldatei nennt ihre Endung (.wav, .aif/.aiff, .flac, .ogg,\n"
     ".opus, .mp3; sonst WAV). Zahlen nehmen ',' oder '.' als Dezimalzeichen.\n"
     "\n"
@@ -53,6 +53,7 @@ constexpr const char* kHelp =
     "      --range MIN-MAX   erkannte Tempi in diesem Bereich (Vorgabe: 70-180); der\n"
     "                        Puls der Musik, wenn er darin liegt, sonst sein Doppeltes\n"
     "                        oder seine Hälfte; MAX mindestens 2 × MIN\n"
+    "  -k, --keep-pitch      die Tonhöhe halten: nur das Tempo ändert sich (Rubber Band)\n"
     "  -f, --force           bestehende Zieldateien ersetzen\n"
     "  -j, --jobs N          N Dateien zugleich umwandeln (Vorgabe: Zahl der Prozessoren)\n"
     "  -q, --quiet           keine Fortschrittsanzeige und keine Zeile je Datei\n"
@@ -76,7 +77,8 @@ std::string Summary(const BatchResult& result, std::size_t files, const char* do
 }
 
 void CheckDetectOnly(const Arguments& a) {
-    if (a.from || a.fromAuto || a.to || a.ratio || a.outputDir || a.format || a.list || a.force)
+    if (a.from || a.fromAuto || a.to || a.ratio || a.outputDir || a.format || a.list || a.force ||
+        a.keepPitch)
         throw UsageError("--detect nimmt nur DATEI... und --range, -j, -q");
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
 }
@@ -104,7 +106,7 @@ BatchResult Detect(const std::vector<std::string>& files, TempoRange range, int 
 }
 
 BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range, int jobs,
-                    bool force, ProgressDisplay& display) {
+                    bool force, Pitch pitch, ProgressDisplay& display) {
     std::vector<std::string> sources;
     for (const Conversion& c : conversions) sources.push_back(c.source);
     return RunBatch(sources, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
@@ -116,7 +118,7 @@ BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range
                 throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
             const double from =
                 c.sourceTempo ? *c.sourceTempo : DetectTempo(c.source, sink, range).bpm;
-            ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink);
+            ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, pitch);
         } catch (const TargetError& error) {
             throw FileError(c.target, error.what());
         }
@@ -164,7 +166,9 @@ int main(int argc, char** argv) {
     const TempoRange range = arguments.range.value_or(TempoRange{});
     const BatchResult result =
         arguments.detect ? Detect(arguments.operands, range, jobs, display)
-                         : Convert(set.conversions, range, jobs, arguments.force, display);
+                         : Convert(set.conversions, range, jobs, arguments.force,
+                                   arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
+                                   display);
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
     if (files > 1)
         display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));

@@ -7,6 +7,7 @@
 #include "converter/ConverterMessages.h"
 #include "converter/ExactWaveConversion.h"
 #include "converter/GeneralConversion.h"
+#include "converter/PitchKeepingConversion.h"
 #include "converter/SoundFile.h"
 #include "converter/TargetFormat.h"
 #include "platform/FloatingPoint.h"
@@ -34,22 +35,26 @@ double SpeedRatioLessOne(double sourceTempo, double targetTempo) {
 
 }  // namespace
 
-// The exact path takes 16-bit stereo PCM WAV into a WAV target; libsndfile everything else.
+// The exact path takes 16-bit stereo PCM WAV into a WAV target; libsndfile everything else, and
+// every conversion that keeps the pitch.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
-                      double sourceTempo, double targetTempo, ProgressSink& sink) {
+                      double sourceTempo, double targetTempo, ProgressSink& sink, Pitch pitch) {
     const double q = SpeedRatioLessOne(sourceTempo, targetTempo);
     RecordFile source = RecordFile::OpenForReading(sourcePath);
     if (source.IsFile(targetPath)) throw ConversionRefused(kTargetIsSource);
     const Container container = ContainerOf(targetPath);
     BlockReader in(source);
     const ExactWaveCheck exact = PlanExactWave(in, source.Size(), q);
-    if (container == Container::kWave && exact.plan) {
+    if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan) {
         ConvertExactWave(source, *exact.plan, targetPath, q, sink);
     } else {
         std::string why;
         SoundFile decoded = SoundFile::OpenForReading(source.descriptor(), why);
         if (!decoded.IsOpen()) RefuseUnreadable(exact, why);
-        ConvertWithSndfile(decoded, targetPath, container, q, sink);
+        if (pitch == Pitch::kKept)
+            ConvertKeepingPitch(decoded, targetPath, container, q, sink);
+        else
+            ConvertWithSndfile(decoded, targetPath, container, q, sink);
     }
     source.Close();
     sink.Finished();

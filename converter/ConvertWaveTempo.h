@@ -1,7 +1,8 @@
 // Writes a copy of an audio file played faster or slower by targetTempo / sourceTempo, resampled
 // by linear interpolation at the same sample rate, so that pitch follows tempo. 16-bit stereo PCM
 // WAV into a WAV target takes the exact byte-level path; every other file that libsndfile reads
-// takes the general path, in the format that the target's extension names. The target is
+// takes the general path, in the format that the target's extension names. With the pitch kept,
+// the pitch-keeping path writes the same formats and frame count. The target is
 // replaced only when the output is complete; the source is only ever read. Failures raise the
 // platform's error types (what() is the German message).
 #pragma once
@@ -10,6 +11,11 @@
 
 #include "converter/ProgressSink.h"
 
+// Whether the pitch follows the tempo (a speed change, the default) or stays (a time stretch:
+// every source takes the pitch-keeping path, whatever its format).
+enum class Pitch { kFollowsTempo, kKept };
+
 // Paths are UTF-8.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
-                      double sourceTempo, double targetTempo, ProgressSink& sink);
+                      double sourceTempo, double targetTempo, ProgressSink& sink,
+                      Pitch pitch = Pitch::kFollowsTempo);

@@ -6,19 +6,15 @@
 #include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
 #include "converter/FrameWindow.h"
+#include "converter/OutputFrames.h"
 #include "converter/PieceWriter.h"
 #include "converter/PositionStepper.h"
 #include "converter/SampleMix.h"
+#include "converter/SoundTarget.h"
 #include "platform/Exceptions.h"
 #include "platform/FloatingPoint.h"
-#include "platform/ReplacementFile.h"
 
 namespace {
-
-// The exact path's frame count for a source of `frames` frames: N / (q + 1), cut.
-int64_t OutputFrames(int64_t frames, double q) {
-    return Cut(Divide(static_cast<Extended>(frames), static_cast<Extended>(q) + 1));
-}
 
 // The percentage of the source consumed, reported when it grows; the division is done once per
 // percent, not once per frame.
@@ -183,38 +179,24 @@ Extended UnitOf(const SampleType& type) {
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
                         double q, ProgressSink& sink) {
     const SF_INFO& info = source.info();
-    const int64_t outputFrames = OutputFrames(info.frames, q);
-    // An empty source fails as on the exact path, whose first report divides by zero.
-    if (info.frames == 0) throw FloatDivisionByZero();
-    // Some encoders (FLAC's) write not even a header without a frame: no file at all, then.
-    if (outputFrames == 0) throw ConversionRefused(converter_messages::kNoOutputFrames);
-
-    const SourceSamples samples = SourceSamplesOf(info.format);
-    const TargetFormat format =
-        ChooseTargetFormat(container, samples, info.channels, info.samplerate, outputFrames);
-    const SampleType& in = samples.type;
-    const SampleType& written = format.samples;
+    const int64_t outputFrames = DecodedOutputFrames(info.frames, q);
+    SoundTarget target(targetPath, container, info, outputFrames);
+    const SampleType& in = SourceSamplesOf(info.format).type;
+    const SampleType& written = target.format().samples;
     const Mapping map{in.kind == SampleType::Kind::kInteger ? in.bits : 32,
                       UnitOf(written) / UnitOf(in), written.bits,
                       in.kind == SampleType::Kind::kInteger && in == written};
-
-    ReplacementFile replacement(targetPath);
-    SF_INFO targetInfo{};
-    targetInfo.samplerate = info.samplerate;
-    targetInfo.channels = info.channels;
-    targetInfo.format = format.sndfileFormat;
-    SoundFile target = SoundFile::OpenForWriting(replacement.file().descriptor(), targetInfo);
+    SoundFile& file = target.file();
     switch (in.kind) {
         case SampleType::Kind::kInteger:
-            ResampleInto<int32_t>(source, target, map, written, q, outputFrames, sink);
+            ResampleInto<int32_t>(source, file, map, written, q, outputFrames, sink);
             break;
         case SampleType::Kind::kFloat:
-            ResampleInto<float>(source, target, map, written, q, outputFrames, sink);
+            ResampleInto<float>(source, file, map, written, q, outputFrames, sink);
             break;
         case SampleType::Kind::kDouble:
-            ResampleInto<double>(source, target, map, written, q, outputFrames, sink);
+            ResampleInto<double>(source, file, map, written, q, outputFrames, sink);
             break;
     }
-    target.Close();
-    replacement.Commit();
+    target.Commit();
 }

@@ -20,12 +20,16 @@ TEST_F(OnDemandAudioWorkTest, TheModuleConvertsAndDetectsAsTheLinkedCodeDoes) {
     SongPattern song{123.45, 20};
     song.bass = true;
     WriteSound(folder / "song.flac", MakeSong(song));
-    RecordingSink viaModule, linked;
-    loaded.ConvertWaveTempo(folder / "song.flac", folder / "module.wav", 123.45, 128, viaModule);
-    direct.ConvertWaveTempo(folder / "song.flac", folder / "linked.wav", 123.45, 128, linked);
-    EXPECT_EQ(ReadBytes(folder / "module.wav"), ReadBytes(folder / "linked.wav"));
-    EXPECT_EQ(viaModule.reports, linked.reports);
-    EXPECT_EQ(viaModule.finished, 1);
+    for (const Pitch pitch : {Pitch::kFollowsTempo, Pitch::kKept}) {
+        RecordingSink viaModule, linked;
+        loaded.ConvertWaveTempo(folder / "song.flac", folder / "module.wav", 123.45, 128,
+                                viaModule, pitch);
+        direct.ConvertWaveTempo(folder / "song.flac", folder / "linked.wav", 123.45, 128, linked,
+                                pitch);
+        EXPECT_EQ(ReadBytes(folder / "module.wav"), ReadBytes(folder / "linked.wav"));
+        EXPECT_EQ(viaModule.reports, linked.reports);
+        EXPECT_EQ(viaModule.finished, 1);
+    }
 
     RecordingSink detecting;
     const TempoEstimate estimate = loaded.DetectTempo(folder / "song.flac", detecting);
@@ -42,7 +46,8 @@ TEST_F(OnDemandAudioWorkTest, ErrorsFromInsideTheModuleKeepTheirMessages) {
     EXPECT_EQ(ErrorMessage([&] { loaded.DetectTempo(folder / "silence.wav", sink); }),
               "Kein gleichmäßiges Tempo erkannt");
     EXPECT_EQ(ErrorMessage([&] {
-                  loaded.ConvertWaveTempo(folder / "none.wav", folder / "out.wav", 120, 130, sink);
+                  loaded.ConvertWaveTempo(folder / "none.wav", folder / "out.wav", 120, 130, sink,
+                                          Pitch::kFollowsTempo);
               }),
               "Datei nicht gefunden");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"silence.wav"});
