@@ -45,7 +45,8 @@ void TForm2::SetSourceTempoText(const std::string& text) {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) CheckBox1->setChecked(false);  // each opening starts as a speed change
+    if (!event->spontaneous())
+        CheckBox1->setChecked(false);  // each opening starts as a speed change
     Form::showEvent(event);
 }
 

@@ -31,7 +31,8 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "Schreibt Audiodateien schneller oder langsamer, um NACH / VON (Tempi in BPM);\n"
-    "die Tonhöhe folgt dem Tempo, mit -k bleibt sie. Gelesen wird jede Datei, die libsndfile liest;\n"
+    "die Tonhöhe folgt dem Tempo, mit -k bleibt sie. Gelesen wird jede Datei, die libsndfile "
+    "liest;\n"
     "das Format der Zieldatei nennt ihre Endung (.wav, .aif/.aiff, .flac, .ogg,\n"
     ".opus, .mp3; sonst WAV). Zahlen nehmen ',' oder '.' als Dezimalzeichen.\n"
     "\n"
@@ -165,10 +166,10 @@ int main(int argc, char** argv) {
     const std::size_t files = arguments.detect ? arguments.operands.size() : set.conversions.size();
     const TempoRange range = arguments.range.value_or(TempoRange{});
     const BatchResult result =
-        arguments.detect ? Detect(arguments.operands, range, jobs, display)
-                         : Convert(set.conversions, range, jobs, arguments.force,
-                                   arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
-                                   display);
+        arguments.detect
+            ? Detect(arguments.operands, range, jobs, display)
+            : Convert(set.conversions, range, jobs, arguments.force,
+                      arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo, display);
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
     if (files > 1)
         display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));

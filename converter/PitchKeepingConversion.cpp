@@ -9,16 +9,19 @@
 #include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
 #include "converter/OutputFrames.h"
-#include "converter/SoundTarget.h"
 #include "converter/PieceWriter.h"
 #include "converter/SampleMix.h"
+#include "converter/SoundTarget.h"
 #include "platform/Exceptions.h"
 
 using RubberBand::RubberBandStretcher;
 
 namespace {
 
-constexpr int64_t kBlock = 8192;  // frames read, studied, processed and written at once
+// Frames read, studied, processed and written at once: at most kBlock, and short songs in
+// smaller blocks so that every percent is reported.
+constexpr int64_t kBlock = 8192;
+int64_t BlockFor(int64_t frames) { return std::clamp<int64_t>(frames / 256, 256, kBlock); }
 // The study pass takes about this share of the whole time (R3, measured on songs).
 constexpr int64_t kStudyPercent = 5;
 
@@ -126,8 +129,9 @@ private:
         for (int64_t i = 0; i < frames; ++i)
             for (int c = 0; c < channels_; ++c)
                 *o++ = Stored<Out>(
-                    fromStretcher ? planes_[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]
-                                  : 0.0f,
+                    fromStretcher
+                        ? planes_[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]
+                        : 0.0f,
                     targetBits_);
         writer_.Submit(frames);
         written_ += frames;
@@ -151,7 +155,7 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
         RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner,
         1.0 / (q + 1.0));
     stretcher.setMaxProcessSize(kBlock);
-    ChannelBlocks in(info.channels, kBlock);
+    ChannelBlocks in(info.channels, BlockFor(info.frames));
     TwoPassShare share(info.frames, sink);
 
     int64_t studied = 0;

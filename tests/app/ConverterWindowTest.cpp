@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToneAnalysis.h"
 #include "tests/support/WaveBytes.h"
 
 namespace {
@@ -43,10 +45,12 @@ protected:
         EXPECT_TRUE(opened);
     }
 
+    QCheckBox* KeepPitch() { return converter.findChild<QCheckBox*>("CheckBox1"); }
+
     std::vector<QWidget*> Inputs() {
-        return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),
-                Edit("Edit4"),     Button("Button1"), Button("Button2"),
-                Button("Button3"), Button("Button4"), Button("Button5")};
+        return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),     Edit("Edit4"),
+                KeepPitch(),       Button("Button1"), Button("Button2"), Button("Button3"),
+                Button("Button4"), Button("Button5")};
     }
     // After every run: usable again, the start caption back and the bar empty.
     void ExpectReady() {
@@ -269,6 +273,50 @@ TEST_F(ConverterWindowTest, ErkennenSitsAtTheEndOfTheFirstRowAfterEdit3) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Edit("Edit4"));
     converter.close();
+}
+
+TEST_F(ConverterWindowTest, TonhoeheHaltenSitsInTheTargetTempoRowAfterEdit4) {
+    QCheckBox* const box = KeepPitch();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QString::fromUtf8("Tonhöhe halten"));
+    EXPECT_EQ(box->geometry(), QRect(264, 74, 129, 17));
+    EXPECT_EQ(box->geometry().right(), Button("Button1")->geometry().right());
+    EXPECT_EQ(Button("Button4")->geometry(), QRect(208, 176, 185, 25));  // nothing else moved
+    EXPECT_EQ(Edit("Edit4")->geometry(), QRect(144, 72, 73, 21));
+    ShowActive(converter);
+    Edit("Edit4")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Button("Button4"));
+    converter.close();
+}
+
+TEST_F(ConverterWindowTest, TonhoeheHaltenKeepsThePitchAndIsUncheckedAtEachOpening) {
+    WriteSound(folder / "in.wav",
+               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, {{440}, {440}}));
+    for (const bool keep : {true, false}) {
+        const std::string target = folder / (keep ? "kept.wav" : "sped.wav");
+        OpenConverter([&] {
+            EXPECT_FALSE(KeepPitch()->isChecked());
+            Fill(folder / "in.wav", target, "100", "125");
+            if (keep) QTest::mouseClick(KeepPitch(), Qt::LeftButton);
+            EXPECT_EQ(KeepPitch()->isChecked(), keep);
+            bool disabled = true;
+            PaintWatch watch;
+            watch.onPaint = [&] { disabled &= !KeepPitch()->isEnabled(); };
+            Bar()->installEventFilter(&watch);
+            CapturedErrors errors;
+            QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+            Bar()->removeEventFilter(&watch);
+            EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+            EXPECT_TRUE(disabled);
+            ExpectReady();
+        });
+        const Sound result = ReadSound(target);
+        EXPECT_EQ(result.frames(), 88200 * 4 / 5);
+        EXPECT_NEAR(PeakNear(ChannelOf(result, 0), 44100, keep ? 440 : 550), keep ? 440 : 550, 0.5);
+    }
 }
 
 TEST_F(ConverterWindowTest, ErkennenWritesTheSourcesTempoWithTheBarRunning) {

@@ -22,8 +22,8 @@ TEST_F(OnDemandAudioWorkTest, TheModuleConvertsAndDetectsAsTheLinkedCodeDoes) {
     WriteSound(folder / "song.flac", MakeSong(song));
     for (const Pitch pitch : {Pitch::kFollowsTempo, Pitch::kKept}) {
         RecordingSink viaModule, linked;
-        loaded.ConvertWaveTempo(folder / "song.flac", folder / "module.wav", 123.45, 128,
-                                viaModule, pitch);
+        loaded.ConvertWaveTempo(folder / "song.flac", folder / "module.wav", 123.45, 128, viaModule,
+                                pitch);
         direct.ConvertWaveTempo(folder / "song.flac", folder / "linked.wav", 123.45, 128, linked,
                                 pitch);
         EXPECT_EQ(ReadBytes(folder / "module.wav"), ReadBytes(folder / "linked.wav"));

@@ -14,6 +14,7 @@
 #include "tests/support/SongMaker.h"
 #include "tests/support/SoundSamples.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToneAnalysis.h"
 
 namespace {
 
@@ -102,6 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a.wav", "out.wav", "--ratio"},
                      2,
                      "Option '--ratio' braucht einen Wert",
+                     {}},
+        ArgumentCase{"KeepPitch", {"-k", "a.wav", "k.flac", "120", "150"}, 0, "", {"k.flac"}},
+        ArgumentCase{"KeepPitchWithDetection",
+                     {"--keep-pitch", "--from", "auto", "--to", "150", "-o", "set", "a.wav"},
+                     1,
+                     "a.wav: Die Datei ist zu kurz, um ein Tempo zu erkennen",
+                     {}},
+        ArgumentCase{"KeepPitchIsNoDetectOption",
+                     {"--detect", "-k", "a.wav"},
+                     2,
+                     "--detect nimmt nur DATEI...",
                      {}},
         ArgumentCase{"RatioForOneFile", {"--ratio", "1,25", "a.wav", "r.aiff"}, 0, "", {"r.aiff"}},
         ArgumentCase{"RatioWithFrom",
@@ -275,6 +287,22 @@ TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
         EXPECT_EQ(ReadBytes(folder / "out.flac"), old);
         for (const std::string& name : folder.Names())
             EXPECT_EQ(name.find(".out.flac."), std::string::npos) << "temporary left: " << name;
+    }
+}
+
+TEST_F(ConvertCommand, KeepPitchKeepsTheToneInEveryForm) {
+    WriteBytes(folder / "set.txt", {'a', '.', 'w', 'a', 'v', '\t', '1', '2', '0', '\n'});
+    const std::vector<std::pair<std::vector<std::string>, std::string>> forms{
+        {{"-k", "a.wav", "k.wav", "120", "150"}, "k.wav"},
+        {{"--keep-pitch", "--ratio", "1,25", "-o", "set", "a.wav"}, "set/a.wav"},
+        {{"-k", "--to", "150", "-o", "list", "--list", "set.txt"}, "list/a.wav"}};
+    const double tone = 0.05 * 44100 / (2 * M_PI);  // Tone's frequency
+    for (const auto& [args, target] : forms) {
+        const ProgramRun run = Run(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Sound result = ReadSound(folder / target);
+        EXPECT_EQ(result.frames(), OutputFrames(44100, 120, 150)) << target;
+        EXPECT_NEAR(PeakNear(ChannelOf(result, 0), 44100, tone, 20), tone, 0.5) << target;
     }
 }
 

@@ -1,8 +1,9 @@
-// Fuzzes the converter end to end: the input's first four bytes choose the two tempi and the
-// target's format (WAV, FLAC or AIFF), the rest is written as the source file, and the real
-// ConvertWaveTempo runs on it into a target that already exists. Every input must end in a
-// well-formed output or in one of the program's own errors; the source never changes, a failure
-// leaves the old target as it was, and no temporary file stays behind.
+// Fuzzes the converter end to end: the input's first four bytes choose the two tempi, the
+// target's format (WAV, FLAC or AIFF) and, for a quarter of the inputs, the pitch kept; the rest is
+// written as the source file, and the real ConvertWaveTempo runs on it into a target that already
+// exists. Every input must end in a well-formed output or in one of the program's own errors; the
+// source never changes, a failure leaves the old target as it was, and no temporary file stays
+// behind.
 #include <dirent.h>
 #include <sndfile.h>
 #include <stdlib.h>
@@ -127,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Sink sink;
     bool failed = false;
     try {
-        ConvertWaveTempo(source, target, sourceTempo, targetTempo, sink);
+        ConvertWaveTempo(source, target, sourceTempo, targetTempo, sink,
+                         data[0] % 4 == 0 ? Pitch::kKept : Pitch::kFollowsTempo);
     } catch (const Exception& error) {  // the program's own errors, each with its message
         Check(std::strlen(error.what()) > 0, "error without a message");
         failed = true;
