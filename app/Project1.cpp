@@ -1,8 +1,9 @@
 // Tempolot's start-up: the application and its title, the main window, the hidden converter
-// window, then the event loop until the main window is closed. --help and --version answer
-// without any window. Whatever the first sight of the main window does not need waits until it
-// is on its way to the screen: the converter window is made after it is shown, the icon once the
-// event loop runs, the audio module at the first conversion or detection.
+// window, then the event loop until the main window is closed; with a file named, the converter
+// opens with it as its source once the main window is up. --help and --version answer without
+// any window, and so does a usage error. Whatever the first sight of the main window does not need
+// waits until it is on its way to the screen: the converter window is made after it is shown, the
+// icon once the event loop runs, the audio module at the first conversion or detection.
 #include <QTimer>
 #include <cstdio>
 
@@ -20,6 +21,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     Application application(argc, argv);
+    std::optional<QString> file;
+    try {
+        file = FileToOpen(Application::arguments());
+    } catch (const UsageError& error) {
+        std::fputs(UsageErrorText(error.what()).c_str(), stderr);
+        return 2;
+    }
     application.SetTitle("Tempolot");
     const OnDemandAudioWork audioWork(Application::applicationDirPath().toStdString() +
                                       "/" TEMPOLOT_AUDIO_MODULE_DIR "/" + kAudioWorkModuleName);
@@ -28,5 +36,6 @@ int main(int argc, char** argv) {
     TForm2 form2(audioWork);
     form1.SetConverterWindow(form2);
     QTimer::singleShot(0, [] { Application::setWindowIcon(ProgramIcon()); });
+    if (file) QTimer::singleShot(0, &form1, [&form1, &file] { form1.OpenConverterWith(*file); });
     return application.Run();
 }

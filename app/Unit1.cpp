@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include <QTimer>
+
 #include "app/Unit2.h"
 #include "meter/TempoText.h"
 #include "platform/qt/WindowsLook.h"
@@ -36,6 +38,10 @@ TForm1::TForm1(QWidget* parent, Clock clock) : Form(parent), clock_(std::move(cl
     OnClick(Button3, [this] { Button3Click(); });
     OnClick(CheckBox1, [this] { CheckBox1Click(); });
     PaintBox1->OnPaint([this](Canvas& canvas) { PaintBox1Paint(canvas); });
+    // The converter opens once the drop is over: its own event loop must not run inside it.
+    OnFileDrop([this](QWidget*, const QString& path) {
+        QTimer::singleShot(0, this, [this, path] { OpenConverterWith(path); });
+    });
     FormCreate();
     Button2->setFocus();
 }
@@ -63,9 +69,14 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() { meter_.Tap(); }
 
-void TForm1::Button3Click() {
+void TForm1::Button3Click() { OpenConverter(std::nullopt); }
+
+void TForm1::OpenConverterWith(const QString& sourcePath) { OpenConverter(sourcePath); }
+
+void TForm1::OpenConverter(const std::optional<QString>& sourcePath) {
     if (form2_) {
         form2_->SetSourceTempoText(TempoText(meter_.average()));
+        if (sourcePath) form2_->SetSourceFile(*sourcePath);
         form2_->ShowModal();
     }
     Button2->setFocus();

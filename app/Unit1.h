@@ -1,11 +1,12 @@
 // The main window, the tempo meter's face: key presses and "Beat" are taps, the status bar and
 // the number table show the meter's texts, the graph its history. "Zahlen Anzeigen" shows the
 // table, "Zurücksetzen" resets the meter, "Tonrad!" opens the converter with the measured
-// average as its source tempo.
+// average as its source tempo; a file dropped on the window opens it with that file as the source.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "app/HistoryGraph.h"
 #include "meter/TapMeter.h"
@@ -26,6 +27,8 @@ public:
 
     // The converter window that "Tonrad!" opens.
     void SetConverterWindow(TForm2& form) { form2_ = &form; }
+    // Opens it as "Tonrad!" does, with sourcePath as its source file.
+    void OpenConverterWith(const QString& sourcePath);
     const TapMeter& meter() const { return meter_; }
 
     // What the meter needs of its window.
@@ -42,6 +45,7 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    void OpenConverter(const std::optional<QString>& sourcePath);
     void CheckBox1Click();
     void PaintBox1Paint(Canvas& canvas);
 

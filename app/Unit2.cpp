@@ -38,7 +38,11 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     OnClick(Button3, [this] { Button3Click(); });
     OnClick(Button4, [this] { Button4Click(); });
     OnClick(Button5, [this] { Button5Click(); });
+    OnFileDrop(
+        [this](QWidget* at, const QString& path) { (at == Edit2 ? Edit2 : Edit1)->setText(path); });
 }
+
+void TForm2::SetSourceFile(const QString& path) { Edit1->setText(path); }
 
 void TForm2::SetSourceTempoText(const std::string& text) {
     Edit3->setText(QString::fromStdString(text));

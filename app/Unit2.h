@@ -1,7 +1,8 @@
 // The converter window: source and target file, source and target tempo, and "Pitch it!", which
 // converts with its progress on the bar and on the button, keeping the pitch when "Tonhöhe
 // halten" is checked (unchecked at each opening). "Erkennen" proposes the source tempo
-// from the source file itself, with its progress on the bar. Both are the work of `work`, which
+// from the source file itself, with its progress on the bar. A file dropped on Zieldatei becomes
+// the target, dropped anywhere else the source. Both are the work of `work`, which
 // must outlive the window. Created hidden; the main window shows it modally. Its fields keep
 // their contents between showings.
 #pragma once
@@ -21,6 +22,7 @@ public:
     explicit TForm2(const AudioWork& work, QWidget* parent = nullptr);
 
     void SetSourceTempoText(const std::string& text);
+    void SetSourceFile(const QString& path);
 
     // Progress of a conversion, shown at once.
     void Report(int64_t percent) override;

@@ -3,9 +3,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
+#include <optional>
 
 #include "platform/qt/Anchors.h"
 #include "platform/qt/ErrorBox.h"
@@ -55,6 +59,43 @@ void Form::OnKeyDown(QWidget* control, Handler handler) {
 
 void Form::OnClick(QAbstractButton* button, Handler handler) {
     connect(button, &QAbstractButton::clicked, this, [handler] { RunHandler(handler); });
+}
+
+namespace {
+
+// The one local file that a drag carries, or nothing.
+std::optional<QString> DraggedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls[0].isLocalFile()) return std::nullopt;
+    return urls[0].toLocalFile();
+}
+
+}  // namespace
+
+void Form::OnFileDrop(FileDropHandler handler) {
+    fileDropHandler_ = std::move(handler);
+    setAcceptDrops(true);
+    for (QWidget* control : findChildren<QWidget*>()) control->setAcceptDrops(false);
+}
+
+void Form::AnswerDrag(QDragMoveEvent* event) const {
+    if (fileDropHandler_ && DraggedFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form::dragEnterEvent(QDragEnterEvent* event) { AnswerDrag(event); }
+
+void Form::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(event); }
+
+void Form::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = DraggedFile(event->mimeData());
+    if (!fileDropHandler_ || !file) return event->ignore();
+    event->acceptProposedAction();
+    QWidget* at = childAt(event->position().toPoint());
+    RunHandler([&] { fileDropHandler_(at ? at : this, *file); });
 }
 
 void Form::resizeEvent(QResizeEvent* event) {

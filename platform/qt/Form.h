@@ -5,7 +5,7 @@
 // button, or the default button when no button has the focus; modifier keys alone do nothing;
 // every other key is an ordinary key-down for the focused control's key-down handler (the
 // window's own when nothing has the focus). Space on a button is a key-down, then a click on
-// release.
+// release. A window may take drops of exactly one local file.
 #pragma once
 
 #include <QHash>
@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QDragMoveEvent;
 class QPushButton;
 
 class Form : public QWidget {
@@ -47,15 +48,25 @@ protected:
     void OnKeyDown(QWidget* control, Handler handler);
     void OnClick(QAbstractButton* button, Handler handler);
     void OnResize(Handler handler) { resizeHandler_ = std::move(handler); }
+    // Takes drops of exactly one local file (a text/uri-list of one file: URI); anything else is
+    // refused during the drag. `handler` gets the control under the drop (the window itself
+    // where there is none) and the file's path. The controls' own drops (a line edit's text) end.
+    using FileDropHandler = std::function<void(QWidget* at, const QString& path)>;
+    void OnFileDrop(FileDropHandler handler);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool HandleKeyDown(QWidget* receiver, const QKeyEvent& key);
+    void AnswerDrag(QDragMoveEvent* event) const;
     QPushButton* DefaultButton() const;
 
     QHash<QWidget*, Handler> keyDownHandlers_;
     Handler resizeHandler_;
+    FileDropHandler fileDropHandler_;
 };
