@@ -97,7 +97,6 @@ class StretchedOutput {
 public:
     StretchedOutput(SoundFile& target, int channels, int targetBits, int64_t outputFrames)
         : writer_(target, channels, kBlock),
-          channels_(channels),
           targetBits_(targetBits),
           wanted_(outputFrames),
           planes_(static_cast<std::size_t>(channels), std::vector<float>(kBlock)) {
@@ -108,7 +107,7 @@ public:
         for (int available; (available = stretcher.available()) > 0;) {
             const auto frames = static_cast<int64_t>(
                 stretcher.retrieve(pointers_.data(), std::min<std::size_t>(available, kBlock)));
-            Put(frames, true);
+            Put(frames);
         }
     }
 
@@ -116,29 +115,25 @@ public:
     void Finish() {
         while (written_ < wanted_) {
             for (auto& plane : planes_) std::fill(plane.begin(), plane.end(), 0.0f);
-            Put(std::min(kBlock, wanted_ - written_), false);
+            Put(std::min(kBlock, wanted_ - written_));
         }
         writer_.Finish();
     }
 
 private:
-    void Put(int64_t frames, bool fromStretcher) {
+    // The first `frames` frames of the planes, as far as the count allows.
+    void Put(int64_t frames) {
         frames = std::min(frames, wanted_ - written_);
         if (frames <= 0) return;
         Out* o = writer_.Next();
         for (int64_t i = 0; i < frames; ++i)
-            for (int c = 0; c < channels_; ++c)
-                *o++ = Stored<Out>(
-                    fromStretcher
-                        ? planes_[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]
-                        : 0.0f,
-                    targetBits_);
+            for (const auto& plane : planes_)
+                *o++ = Stored<Out>(plane[static_cast<std::size_t>(i)], targetBits_);
         writer_.Submit(frames);
         written_ += frames;
     }
 
     PieceWriter<Out> writer_;
-    int channels_;
     int targetBits_;
     int64_t wanted_;
     int64_t written_ = 0;
