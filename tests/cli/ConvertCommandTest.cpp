@@ -264,20 +264,34 @@ TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
     // Ten minutes of FLAC to write: long enough to be stopped in the middle.
     WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 300));
     const Bytes old(100, 7);
-    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    const struct {
+        int signal, status;
+        std::vector<std::string> args;
+        int afterMs;  // from the temporary's making
+    } cases[] = {
+        {SIGINT, 130, {"-f", "long.wav", "out.flac", "100", "50"}, 0},
+        {SIGTERM, 143, {"-f", "long.wav", "out.flac", "100", "50"}, 0},
+        // Keeping the pitch: in the study pass, then in the processing pass.
+        {SIGINT, 130, {"-k", "-f", "long.wav", "out.flac", "100", "50"}, 0},
+        {SIGTERM, 143, {"-k", "-f", "long.wav", "out.flac", "100", "50"}, 2000},
+    };
+    for (const auto& [signal, status, args, afterMs] : cases) {
         WriteBytes(folder / "out.flac", old);
-        std::chrono::steady_clock::time_point sent{};
+        std::chrono::steady_clock::time_point sent{}, made{};
         bool signalled = false;
-        const ProgramRun run = RunProgram(
-            kProgram, {"-f", "long.wav", "out.flac", "100", "50"}, "", folder.path().string(),
-            [&](pid_t pid) {
+        const ProgramRun run =
+            RunProgram(kProgram, args, "", folder.path().string(), [&](pid_t pid) {
                 if (signalled) return;
-                for (const std::string& name : folder.Names())
-                    if (name.rfind(".out.flac.", 0) == 0) {  // the temporary is being written
-                        kill(pid, signal);
-                        sent = std::chrono::steady_clock::now();
-                        signalled = true;
-                    }
+                const auto now = std::chrono::steady_clock::now();
+                if (made == std::chrono::steady_clock::time_point{}) {
+                    for (const std::string& name : folder.Names())
+                        if (name.rfind(".out.flac.", 0) == 0) made = now;  // being written
+                    if (made == std::chrono::steady_clock::time_point{}) return;
+                }
+                if (now - made < std::chrono::milliseconds(afterMs)) return;
+                kill(pid, signal);
+                sent = now;
+                signalled = true;
             });
         const auto took = std::chrono::steady_clock::now() - sent;
         ASSERT_TRUE(signalled) << "finished before it could be stopped";
