@@ -64,24 +64,28 @@ std::optional<BeatGrid> Refined(const BeatGrid& grid, const std::vector<float>& 
     return refined;
 }
 
-// The tracker's own pulse (its median beat interval), unless a period that its beats' intervals
-// are multiples of makes a grid that far more of its places keep to: the tracker follows the
-// pulse a listener hears, while a grid of every eighth holds as many onsets as the beat's own.
-std::optional<BeatGrid> BestGrid(const std::vector<double>& beats, const std::vector<float>& onsets,
-                                 double blockSeconds) {
+// The grids to try, the likeliest first: the tracker's own pulse (its median beat interval),
+// unless a period that its beats' intervals are multiples of makes a grid that far more of its
+// places keep to (the tracker follows the pulse a listener hears, while a grid of every eighth
+// holds as many onsets as the beat's own); then the other periods in the order they came.
+std::vector<BeatGrid> CandidateGrids(const std::vector<double>& beats,
+                                     const std::vector<float>& onsets, double blockSeconds) {
     std::vector<double> intervals;
     for (std::size_t i = 1; i < beats.size(); ++i) intervals.push_back(beats[i] - beats[i - 1]);
     std::vector<double> guesses{NthSmallest(intervals, intervals.size() / 2)};
     for (double g : PeriodGuesses(beats))
         if (std::fabs(g - guesses.front()) > 0.02 * g) guesses.push_back(g);
-    std::optional<BeatGrid> best;
+    std::vector<BeatGrid> grids;
+    std::size_t best = 0;
     for (double guess : guesses) {
         std::optional<BeatGrid> grid = FitBeatGrid(beats, guess);
+        if (!grid) continue;
         // The tracker's beats lie on its hops; the fine onsets place them far closer.
-        if (grid) grid = Refined(*grid, onsets, blockSeconds).value_or(*grid);
-        if (grid && (!best || OnGridShare(*grid) > OnGridShare(*best) + 0.2)) best = grid;
+        grids.push_back(Refined(*grid, onsets, blockSeconds).value_or(*grid));
+        if (OnGridShare(grids.back()) > OnGridShare(grids[best]) + 0.2) best = grids.size() - 1;
     }
-    return best;
+    if (!grids.empty()) std::rotate(grids.begin(), grids.begin() + best, grids.begin() + best + 1);
+    return grids;
 }
 
 // The curve with its few highest values lowered to the next: the first note after silence,
@@ -146,12 +150,19 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     const std::vector<double> beats = tracker.Beats();
     if (beats.size() < 8) throw TempoNotFound(kNoSteadyTempo);
     const double block = static_cast<double>(OnsetStrength::kBlock) / info.samplerate;
-    const std::optional<BeatGrid> grid = BestGrid(beats, onsets.values(), block);
+    // The likeliest grid that the music stands out on; another where a lossy codec's smearing,
+    // say, has led the likeliest astray.
+    std::optional<BeatGrid> grid;
+    double confidence = 0;
+    for (const BeatGrid& candidate : CandidateGrids(beats, onsets.values(), block)) {
+        confidence =
+            Confidence(BeatSalience(curve, candidate.period / hop, candidate.firstBeat / hop));
+        if (confidence >= kLeastConfidence) {
+            grid = candidate;
+            break;
+        }
+    }
     if (!grid) throw TempoNotFound(kNoSteadyTempo);
-
-    const double confidence =
-        Confidence(BeatSalience(curve, grid->period / hop, grid->firstBeat / hop));
-    if (confidence < kLeastConfidence) throw TempoNotFound(kNoSteadyTempo);
     double bpm = 60 / grid->period;
     if (bpm * 2 <= range.highest * 1.001 &&
         PulseIsTwiceAsFast(*grid, curve, hop, onsets.values(), block))
