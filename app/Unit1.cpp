@@ -69,11 +69,9 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() { meter_.Tap(); }
 
-void TForm1::Button3Click() { OpenConverter(std::nullopt); }
+void TForm1::Button3Click() { OpenConverterWith(std::nullopt); }
 
-void TForm1::OpenConverterWith(const QString& sourcePath) { OpenConverter(sourcePath); }
-
-void TForm1::OpenConverter(const std::optional<QString>& sourcePath) {
+void TForm1::OpenConverterWith(const std::optional<QString>& sourcePath) {
     if (form2_) {
         form2_->SetSourceTempoText(TempoText(meter_.average()));
         if (sourcePath) form2_->SetSourceFile(*sourcePath);

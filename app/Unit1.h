@@ -27,8 +27,8 @@ public:
 
     // The converter window that "Tonrad!" opens.
     void SetConverterWindow(TForm2& form) { form2_ = &form; }
-    // Opens it as "Tonrad!" does, with sourcePath as its source file.
-    void OpenConverterWith(const QString& sourcePath);
+    // Opens it as "Tonrad!" does, with sourcePath, if any, as its source file.
+    void OpenConverterWith(const std::optional<QString>& sourcePath);
     const TapMeter& meter() const { return meter_; }
 
     // What the meter needs of its window.
@@ -45,7 +45,6 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
-    void OpenConverter(const std::optional<QString>& sourcePath);
     void CheckBox1Click();
     void PaintBox1Paint(Canvas& canvas);
 

@@ -66,20 +66,16 @@ struct Mapping {
     bool sameIntegers;  // integers to integers of the same width: the fast exact rounding
 };
 
-// libsndfile takes integers at full 32-bit scale.
-inline int32_t FullScale(int32_t sample, const Mapping& map) {
-    return static_cast<int32_t>(static_cast<uint32_t>(sample) << (32 - map.targetBits));
-}
-
 // tieMargin: TieMargins(map.sourceBits).At(t).
 template <typename In, typename Out>
 Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
     if constexpr (std::is_integral_v<In> && std::is_integral_v<Out>) {
-        if (map.sameIntegers) return FullScale(RoundedIntegerMix(t, a, b, tieMargin), map);
+        if (map.sameIntegers)
+            return FullScale(RoundedIntegerMix(t, a, b, tieMargin), map.targetBits);
     }
     const Extended mixed = ExtendedMix(t, a, b) * map.scale;
     if constexpr (std::is_integral_v<Out>)
-        return FullScale(ClippedInteger(mixed, map.targetBits), map);
+        return FullScale(ClippedInteger(mixed, map.targetBits), map.targetBits);
     else
         return static_cast<Out>(mixed);
 }
@@ -92,8 +88,8 @@ Out* MixFrame(double t, const In* from, const In* to, const Mapping& map, double
     if constexpr (kChannels == 2 && std::is_integral_v<In> && std::is_integral_v<Out>) {
         if (map.sameIntegers) {
             RoundedIntegerMixPair(t, from, to, tieMargin, o);
-            o[0] = FullScale(o[0], map);
-            o[1] = FullScale(o[1], map);
+            o[0] = FullScale(o[0], map.targetBits);
+            o[1] = FullScale(o[1], map.targetBits);
             return o + 2;
         }
     }

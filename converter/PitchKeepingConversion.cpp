@@ -83,9 +83,8 @@ private:
 template <typename Out>
 Out Stored(float sample, int targetBits) {
     if constexpr (std::is_integral_v<Out>) {
-        const int32_t value =
-            ClippedInteger(std::ldexp(Extended{sample}, targetBits - 1), targetBits);
-        return static_cast<int32_t>(static_cast<uint32_t>(value) << (32 - targetBits));
+        return FullScale(ClippedInteger(std::ldexp(Extended{sample}, targetBits - 1), targetBits),
+                         targetBits);
     } else {
         return static_cast<Out>(sample);
     }
@@ -113,10 +112,8 @@ public:
 
     // The library may end a frame or so short of the ratio; silence makes up the count.
     void Finish() {
-        while (written_ < wanted_) {
-            for (auto& plane : planes_) std::fill(plane.begin(), plane.end(), 0.0f);
-            Put(std::min(kBlock, wanted_ - written_));
-        }
+        for (auto& plane : planes_) std::fill(plane.begin(), plane.end(), 0.0f);
+        while (written_ < wanted_) Put(kBlock);
         writer_.Finish();
     }
 

@@ -12,6 +12,11 @@
 #include "converter/Interpolation.h"
 #include "platform/FloatingPoint.h"
 
+// An integer of `bits` bits as libsndfile takes integers: at full 32-bit scale.
+inline int32_t FullScale(int32_t sample, int bits) {
+    return static_cast<int32_t>(static_cast<uint32_t>(sample) << (32 - bits));
+}
+
 // value rounded half to even and clipped to the integers of `bits` bits; NaN gives 0.
 inline int32_t ClippedInteger(Extended value, int bits) {
     const Extended highest = std::ldexp(Extended{1}, bits - 1) - 1;

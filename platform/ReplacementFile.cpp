@@ -36,9 +36,8 @@ std::string FolderOf(const std::string& targetPath) {
 
 std::string TemporaryPattern(const std::string& targetPath) {
     ReplacementFile::CheckTarget(targetPath);
-    const auto slash = targetPath.rfind('/');
-    const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-    return targetPath.substr(0, targetPath.size() - name.size()) + "." + name + ".XXXXXX";
+    const std::size_t name = targetPath.rfind('/') + 1;  // 0 without a folder
+    return targetPath.substr(0, name) + "." + targetPath.substr(name) + ".XXXXXX";
 }
 
 int CreateTemporary(std::string& pattern) {
