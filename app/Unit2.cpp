@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "meter/TempoText.h"
+#include "platform/Exceptions.h"
 #include "platform/TextToFloat.h"
 #include "platform/qt/WindowsLook.h"
 
@@ -82,6 +83,7 @@ void TForm2::WhileBusy(QPushButton* captioned, Work work) {
 }
 
 void TForm2::Button3Click() {
+    warning_.clear();
     WhileBusy(Button3, [this] {
         const double sourceTempo = TextToFloat(Edit3->text().toStdString());
         const double targetTempo = TextToFloat(Edit4->text().toStdString());
@@ -89,6 +91,7 @@ void TForm2::Button3Click() {
                                sourceTempo, targetTempo, *this,
                                CheckBox1->isChecked() ? Pitch::kKept : Pitch::kFollowsTempo);
     });
+    if (!warning_.empty()) throw Exception("Warnung: " + warning_);
 }
 
 void TForm2::Button5Click() {
@@ -110,6 +113,8 @@ void TForm2::Report(int64_t percent) {
     ProgressBar1->repaint();
     if (captioned_) captioned_->repaint();
 }
+
+void TForm2::Warning(const std::string& message) { warning_ = message; }
 
 void TForm2::Finished() {
     Button3->setText(kStartCaption);

@@ -24,8 +24,9 @@ public:
     void SetSourceTempoText(const std::string& text);
     void SetSourceFile(const QString& path);
 
-    // Progress of a conversion, shown at once.
+    // Progress of a conversion, shown at once; a warning once it has finished, in the error box.
     void Report(int64_t percent) override;
+    void Warning(const std::string& message) override;
     void Finished() override;
 
 protected:
@@ -47,4 +48,5 @@ private:
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
     QPushButton* captioned_ = nullptr;  // the button whose caption shows the progress, if any
+    std::string warning_;               // of the conversion under way
 };

@@ -8,17 +8,8 @@
 #include <exception>
 #include <string>
 
+#include "bench/SilentSink.h"
 #include "converter/ConvertWaveTempo.h"
-
-namespace {
-
-class SilentSink : public ProgressSink {
-public:
-    void Report(int64_t) override {}
-    void Finished() override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const bool keepPitch = argc == 6 && std::string(argv[5]) == "--keep-pitch";

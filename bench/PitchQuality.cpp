@@ -8,17 +8,12 @@
 #include <string>
 
 #include "analysis/DetectTempo.h"
+#include "bench/SilentSink.h"
 #include "converter/ConvertWaveTempo.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/ToneAnalysis.h"
 
 namespace {
-
-class SilentSink : public ProgressSink {
-public:
-    void Report(int64_t) override {}
-    void Finished() override {}
-};
 
 std::string folder;
 

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "analysis/DetectTempo.h"
+#include "bench/SilentSink.h"
 #include "tests/support/SongMaker.h"
 
 namespace {
-
-class SilentSink : public ProgressSink {
-public:
-    void Report(int64_t) override {}
-    void Finished() override {}
-};
 
 struct Case {
     std::string name;

@@ -49,6 +49,8 @@ const std::map<std::string, Option>& Options() {
           [](Arguments& a, const std::string& v) {
               if (v == "auto")
                   a.fromAuto = true;
+              else if (v == "tag")
+                  a.fromTag = true;
               else
                   a.from = NumberArgument(v, "--from");
           }}},
@@ -62,6 +64,7 @@ const std::map<std::string, Option>& Options() {
         {"list", {0, true, [](Arguments& a, const std::string& v) { a.list = v; }}},
         {"force", {'f', false, [](Arguments& a, const std::string&) { a.force = true; }}},
         {"keep-pitch", {'k', false, [](Arguments& a, const std::string&) { a.keepPitch = true; }}},
+        {"no-tags", {0, false, [](Arguments& a, const std::string&) { a.noTags = true; }}},
         {"jobs", {'j', true, [](Arguments& a, const std::string& v) { a.jobs = JobCount(v); }}},
         {"quiet", {'q', false, [](Arguments& a, const std::string&) { a.quiet = true; }}},
         {"help", {'h', false, [](Arguments& a, const std::string&) { a.help = true; }}},

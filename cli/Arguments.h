@@ -12,6 +12,7 @@
 struct Arguments {
     std::optional<double> from;
     bool fromAuto = false;  // --from auto: each source's tempo detected
+    bool fromTag = false;   // --from tag: each source's tempo from its BPM tag
     std::optional<double> to;
     std::optional<double> ratio;
     std::optional<std::string> outputDir;
@@ -19,6 +20,7 @@ struct Arguments {
     std::optional<std::string> list;
     bool force = false;
     bool keepPitch = false;  // -k: the tempo changes, the key stays
+    bool noTags = false;     // --no-tags: the audio alone, no tags carried
     std::optional<int> jobs;
     bool quiet = false;
     bool help = false;
@@ -27,6 +29,9 @@ struct Arguments {
     std::optional<TempoRange> range;  // of detected tempi
     std::vector<std::string> operands;
 };
+
+// Whether the tempo of sources without one is the source's own (--from auto or tag).
+inline bool TempoFromSource(const Arguments& a) { return a.fromAuto || a.fromTag; }
 
 // Raises UsageError.
 Arguments ParseArguments(int argc, char** argv);

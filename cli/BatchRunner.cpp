@@ -14,18 +14,23 @@ struct Stopped {};
 
 class BarSink : public ProgressSink {
 public:
-    BarSink(ProgressDisplay& display, ProgressDisplay::Bar* bar, const std::atomic<int>& stop)
-        : display_(display), bar_(bar), stop_(stop) {}
+    BarSink(ProgressDisplay& display, ProgressDisplay::Bar* bar, const std::string& file,
+            const std::atomic<int>& stop)
+        : display_(display), bar_(bar), file_(file), stop_(stop) {}
 
     void Report(int64_t percent) override {
         if (stop_.load() != 0) throw Stopped();
         display_.Update(bar_, static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+    }
+    void Warning(const std::string& message) override {
+        display_.Say(std::string(kProgram) + ": " + file_ + ": Warnung: " + message);
     }
     void Finished() override {}
 
 private:
     ProgressDisplay& display_;
     ProgressDisplay::Bar* bar_;
+    const std::string& file_;
     const std::atomic<int>& stop_;
 };
 
@@ -33,7 +38,7 @@ private:
 bool RunOne(const std::string& file, std::size_t index, ProgressDisplay& display,
             const std::atomic<int>& stop, const FileTask& task) {
     ProgressDisplay::Bar* bar = display.Begin(file);
-    BarSink sink(display, bar, stop);
+    BarSink sink(display, bar, file, stop);
     std::string line;
     try {
         line = task(index, sink);

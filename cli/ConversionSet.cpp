@@ -13,7 +13,7 @@ namespace {
 
 struct Song {
     std::string path;
-    std::optional<double> tempo;  // VON, from its list line; none: to be detected
+    std::optional<double> tempo;  // VON, from its list line; none: the source's own
 };
 
 // PFAD<TAB>VON per line, or PFAD alone where `tempoOptional`; blank lines and comments skipped;
@@ -75,18 +75,18 @@ void CheckTargets(const std::vector<Conversion>& conversions) {
 }
 
 struct Tempi {
-    std::optional<double> from;  // none: detected
+    std::optional<double> from;  // none: the source's own
     double to;
 };
 
-// VON and NACH of the operand sources: --from (a number or auto) and --to, or --ratio R as 1
+// VON and NACH of the operand sources: --from (a number, auto or tag) and --to, or --ratio R as 1
 // and R.
 std::optional<Tempi> OptionTempi(const Arguments& a) {
     if (a.ratio) {
-        if (a.from || a.fromAuto || a.to) throw UsageError("--ratio ersetzt --from und --to");
+        if (a.from || TempoFromSource(a) || a.to) throw UsageError("--ratio ersetzt --from und --to");
         return Tempi{1.0, *a.ratio};
     }
-    if ((a.from || a.fromAuto) && a.to) return Tempi{a.from, *a.to};
+    if ((a.from || TempoFromSource(a)) && a.to) return Tempi{a.from, *a.to};
     return std::nullopt;
 }
 
@@ -100,7 +100,7 @@ ConversionSet OneFile(const Arguments& a) {
         if (operands.size() != 2) throw UsageError("erwartet werden QUELLE und ZIEL");
         return {{{operands[0], operands[1], tempi->from, tempi->to}}, std::nullopt};
     }
-    if (a.from || a.fromAuto || a.to) throw UsageError("--from und --to gehören zusammen");
+    if (a.from || TempoFromSource(a) || a.to) throw UsageError("--from und --to gehören zusammen");
     if (operands.size() != 4) throw UsageError("erwartet werden QUELLE ZIEL VON NACH");
     return {{{operands[0], operands[1], NumberArgument(operands[2], "VON"),
               NumberArgument(operands[3], "NACH")}},
@@ -118,7 +118,7 @@ ConversionSet IntoFolder(const Arguments& a, std::istream& standardInput) {
     if (a.list) {
         if (!a.to) throw UsageError("--list braucht --to NACH");
         if (a.ratio) throw UsageError("--list nimmt kein --ratio: die Liste nennt die Tempi");
-        for (const Song& song : ListedSongs(*a.list, standardInput, a.fromAuto))
+        for (const Song& song : ListedSongs(*a.list, standardInput, TempoFromSource(a)))
             set.conversions.push_back(
                 {song.path, TargetIn(*a.outputDir, song.path, a.format), song.tempo, *a.to});
     }

@@ -15,7 +15,7 @@
 struct Conversion {
     std::string source;
     std::string target;
-    std::optional<double> sourceTempo;  // none: to be detected from the source
+    std::optional<double> sourceTempo;  // none: the source's own (detected or its BPM tag)
     double targetTempo;
 };
 

@@ -18,6 +18,9 @@
 #include "cli/StopSignals.h"
 #include "cli/UsageError.h"
 #include "converter/ConvertWaveTempo.h"
+#include "converter/TagCarrying.h"
+#include "converter/TagCarrying.h"
+#include "platform/LibraryNotes.h"
 #include "platform/ReplacementFile.h"
 
 namespace {
@@ -37,7 +40,8 @@ constexpr const char* kHelp =
     ".opus, .mp3; sonst WAV). Zahlen nehmen ',' oder '.' als Dezimalzeichen.\n"
     "\n"
     "  --from BPM            Ausgangstempo der Quelldateien; 'auto' erkennt es aus jeder\n"
-    "                        Quelldatei (auch für Zeilen einer Liste ohne Tempo)\n"
+    "                        Quelldatei, 'tag' liest es aus ihrem BPM-Tag (auch für\n"
+    "                        Zeilen einer Liste ohne Tempo)\n"
     "  --to BPM              Zieltempo\n"
     "  --ratio R             statt --from und --to: Tempoverhältnis (wie VON 1, NACH R);\n"
     "                        auch QUELLE ZIEL --ratio R\n"
@@ -55,6 +59,8 @@ constexpr const char* kHelp =
     "                        Puls der Musik, wenn er darin liegt, sonst sein Doppeltes\n"
     "                        oder seine Hälfte; MAX mindestens 2 × MIN\n"
     "  -k, --keep-pitch      die Tonhöhe halten: nur das Tempo ändert sich (Rubber Band)\n"
+    "      --no-tags         nur den Klang schreiben; sonst übernimmt die Zieldatei die\n"
+    "                        Tags und Bilder der Quelle, ihr BPM-Tag nennt das Zieltempo\n"
     "  -f, --force           bestehende Zieldateien ersetzen\n"
     "  -j, --jobs N          N Dateien zugleich umwandeln (Vorgabe: Zahl der Prozessoren)\n"
     "  -q, --quiet           keine Fortschrittsanzeige und keine Zeile je Datei\n"
@@ -64,8 +70,8 @@ constexpr const char* kHelp =
     "Exit-Status: 0, wenn alle Dateien umgewandelt sind; 1, wenn eine fehlschlug;\n"
     "2 bei falschem Aufruf; 130 nach Strg-C, 143 nach SIGTERM.\n";
 
-int UsageFailure(const std::string& message) {
-    std::fprintf(stderr, "tempolot-convert: %s\n%s'tempolot-convert --help' zeigt mehr.\n",
+int UsageFailure(std::FILE* errors, const std::string& message) {
+    std::fprintf(errors, "tempolot-convert: %s\n%s'tempolot-convert --help' zeigt mehr.\n",
                  message.c_str(), kUsage);
     return 2;
 }
@@ -78,8 +84,8 @@ std::string Summary(const BatchResult& result, std::size_t files, const char* do
 }
 
 void CheckDetectOnly(const Arguments& a) {
-    if (a.from || a.fromAuto || a.to || a.ratio || a.outputDir || a.format || a.list || a.force ||
-        a.keepPitch)
+    if (a.from || TempoFromSource(a) || a.to || a.ratio || a.outputDir || a.format || a.list ||
+        a.force || a.keepPitch || a.noTags)
         throw UsageError("--detect nimmt nur DATEI... und --range, -j, -q");
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
 }
@@ -106,8 +112,16 @@ BatchResult Detect(const std::vector<std::string>& files, TempoRange range, int 
     return result;
 }
 
-BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range, int jobs,
-                    bool force, Pitch pitch, ProgressDisplay& display) {
+struct ConvertOptions {
+    TempoRange range;  // of detected tempi
+    bool fromTag;      // tempi not given come from the BPM tag, else they are detected
+    bool force;
+    Pitch pitch;
+    Tags tags;
+};
+
+BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOptions& options,
+                    int jobs, ProgressDisplay& display) {
     std::vector<std::string> sources;
     for (const Conversion& c : conversions) sources.push_back(c.source);
     return RunBatch(sources, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
@@ -115,11 +129,14 @@ BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range
         try {
             ReplacementFile::CheckTarget(c.target);
             std::error_code ignored;
-            if (!force && std::filesystem::exists(c.target, ignored))
+            if (!options.force && std::filesystem::exists(c.target, ignored))
                 throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
-            const double from =
-                c.sourceTempo ? *c.sourceTempo : DetectTempo(c.source, sink, range).bpm;
-            ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, pitch);
+            const double from = c.sourceTempo ? *c.sourceTempo
+                                : options.fromTag
+                                    ? TempoTagOf(c.source)
+                                    : DetectTempo(c.source, sink, options.range).bpm;
+            ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, options.pitch,
+                             options.tags);
         } catch (const TargetError& error) {
             throw FileError(c.target, error.what());
         }
@@ -130,6 +147,7 @@ BatchResult Convert(const std::vector<Conversion>& conversions, TempoRange range
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::FILE* const errors = SilenceLibraryNotes();
     CatchStopSignals();  // a list on a pipe may be read before any file
     Arguments arguments;
     ConversionSet set;
@@ -149,18 +167,18 @@ int main(int argc, char** argv) {
         else
             set = PlanConversions(arguments, std::cin);
     } catch (const UsageError& error) {
-        return UsageFailure(error.what());
+        return UsageFailure(errors, error.what());
     }
     if (set.outputDir) {
         std::error_code error;
         std::filesystem::create_directories(*set.outputDir, error);
         if (error || !std::filesystem::is_directory(*set.outputDir)) {
-            std::fprintf(stderr, "tempolot-convert: %s: Der Ordner lässt sich nicht anlegen\n",
+            std::fprintf(errors, "tempolot-convert: %s: Der Ordner lässt sich nicht anlegen\n",
                          set.outputDir->c_str());
             return 1;
         }
     }
-    ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, arguments.quiet);
+    ProgressDisplay display(errors, isatty(STDERR_FILENO) == 1, arguments.quiet);
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     const std::size_t files = arguments.detect ? arguments.operands.size() : set.conversions.size();
@@ -168,8 +186,11 @@ int main(int argc, char** argv) {
     const BatchResult result =
         arguments.detect
             ? Detect(arguments.operands, range, jobs, display)
-            : Convert(set.conversions, range, jobs, arguments.force,
-                      arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo, display);
+            : Convert(set.conversions,
+                      {range, arguments.fromTag, arguments.force,
+                       arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
+                       arguments.noTags ? Tags::kLeftOut : Tags::kCarried},
+                      jobs, display);
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
     if (files > 1)
         display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));

@@ -1,6 +1,7 @@
 #include "converter/ConvertWaveTempo.h"
 
 #include <limits>
+#include <optional>
 
 #include "converter/BlockReader.h"
 #include "converter/ConversionRefused.h"
@@ -9,6 +10,7 @@
 #include "converter/GeneralConversion.h"
 #include "converter/PitchKeepingConversion.h"
 #include "converter/SoundFile.h"
+#include "converter/TagCarrying.h"
 #include "converter/TargetFormat.h"
 #include "platform/FloatingPoint.h"
 #include "platform/RecordFile.h"
@@ -38,24 +40,33 @@ double SpeedRatioLessOne(double sourceTempo, double targetTempo) {
 // The exact path takes 16-bit stereo PCM WAV into a WAV target; libsndfile everything else, and
 // every conversion that keeps the pitch.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
-                      double sourceTempo, double targetTempo, ProgressSink& sink, Pitch pitch) {
+                      double sourceTempo, double targetTempo, ProgressSink& sink, Pitch pitch,
+                      Tags tags) {
     const double q = SpeedRatioLessOne(sourceTempo, targetTempo);
     RecordFile source = RecordFile::OpenForReading(sourcePath);
     if (source.IsFile(targetPath)) throw ConversionRefused(kTargetIsSource);
     const Container container = ContainerOf(targetPath);
     BlockReader in(source);
     const ExactWaveCheck exact = PlanExactWave(in, source.Size(), q);
+    std::optional<TagCarrying> carrying;
+    const auto finish = [&](RecordFile& output, int format) {
+        if (carrying) (*carrying)(output, format);
+    };
     if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan) {
-        ConvertExactWave(source, *exact.plan, targetPath, q, sink);
+        if (tags == Tags::kCarried) carrying.emplace(source, SF_FORMAT_WAV, targetTempo, q + 1);
+        ConvertExactWave(source, *exact.plan, targetPath, q, sink, ExactWaveSpeed(), finish);
     } else {
         std::string why;
         SoundFile decoded = SoundFile::OpenForReading(source.descriptor(), why);
         if (!decoded.IsOpen()) RefuseUnreadable(exact, why);
+        if (tags == Tags::kCarried)
+            carrying.emplace(source, decoded.info().format, targetTempo, q + 1);
         if (pitch == Pitch::kKept)
-            ConvertKeepingPitch(decoded, targetPath, container, q, sink);
+            ConvertKeepingPitch(decoded, targetPath, container, q, sink, finish);
         else
-            ConvertWithSndfile(decoded, targetPath, container, q, sink);
+            ConvertWithSndfile(decoded, targetPath, container, q, sink, finish);
     }
     source.Close();
+    if (carrying && carrying->lost()) sink.Warning(kTagsNotCarried);
     sink.Finished();
 }

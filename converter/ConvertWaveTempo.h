@@ -2,8 +2,9 @@
 // by linear interpolation at the same sample rate, so that pitch follows tempo. 16-bit stereo PCM
 // WAV into a WAV target takes the exact byte-level path; every other file that libsndfile reads
 // takes the general path, in the format that the target's extension names. With the pitch kept,
-// the pitch-keeping path writes the same formats and frame count. The target is
-// replaced only when the output is complete; the source is only ever read. Failures raise the
+// the pitch-keeping path writes the same formats and frame count. The source's tags go into the
+// output (TagCarrying.h) before it replaces the target, and only then; the source is only ever
+// read. Failures raise the
 // platform's error types (what() is the German message).
 #pragma once
 
@@ -15,7 +16,10 @@
 // every source takes the pitch-keeping path, whatever its format).
 enum class Pitch { kFollowsTempo, kKept };
 
+// Whether the output carries the source's tags and the BPM tag, or holds the audio alone.
+enum class Tags { kCarried, kLeftOut };
+
 // Paths are UTF-8.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
                       double sourceTempo, double targetTempo, ProgressSink& sink,
-                      Pitch pitch = Pitch::kFollowsTempo);
+                      Pitch pitch = Pitch::kFollowsTempo, Tags tags = Tags::kCarried);

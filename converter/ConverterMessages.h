@@ -30,6 +30,11 @@ inline constexpr const char* kChannelsNotHeld =
     "Das Zielformat %s kann höchstens %s Kanäle speichern; die Quelldatei hat %s";
 inline constexpr const char* kNoOutputFrames =
     "Die Quelldatei ist für dieses Tempoverhältnis zu kurz: die Zieldatei bekäme keinen Frame";
+inline constexpr const char* kTagsNotWritten =
+    "Die Tags ließen sich nicht in die Zieldatei schreiben";
+inline constexpr const char* kTagsNotCarried =
+    "Die Tags der Quelldatei konnten nicht übernommen werden";
+inline constexpr const char* kNoTempoTag = "Die Quelldatei hat keine Tempoangabe";
 inline constexpr const char* kAiffTooLarge =
     "Die Zieldatei würde für AIFF 4 GiB groß oder größer; bitte WAV oder FLAC wählen";
 

@@ -1,5 +1,7 @@
 #include "converter/ExactWaveConversion.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -266,7 +268,7 @@ ExactWaveSpeed::ExactWaveSpeed()
 
 void ConvertExactWave(const RecordFile& source, const ExactWavePlan& plan,
                       const std::string& targetPath, double q, ProgressSink& sink,
-                      const ExactWaveSpeed& speed) {
+                      const ExactWaveSpeed& speed, const FinishingStep& finish) {
     ReplacementFile target(targetPath);
     const LoopGeometry geometry(plan);
     ChunkPlanner planner(geometry, q, speed.chunkBlocks);
@@ -280,5 +282,6 @@ void ConvertExactWave(const RecordFile& source, const ExactWavePlan& plan,
             for (const int64_t percent : reports) sink.Report(percent);
         });
     target.file().Truncate(kHeaderSize + plan.outputBytes);
+    if (finish) finish(target.file(), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     target.Commit();
 }

@@ -13,6 +13,7 @@
 
 #include "converter/BlockReader.h"
 #include "converter/ConversionRefused.h"
+#include "converter/FinishingStep.h"
 #include "converter/InterpolationRun.h"
 #include "converter/ProgressSink.h"
 #include "converter/WaveLayout.h"
@@ -44,7 +45,8 @@ struct ExactWaveSpeed {
 };
 
 // Writes the target (replaced only when complete) and reports progress; Finished is the
-// caller's. The source is read through readers of its own.
+// caller's. The source is read through readers of its own; `finish` runs on the complete output.
 void ConvertExactWave(const RecordFile& source, const ExactWavePlan& plan,
                       const std::string& targetPath, double q, ProgressSink& sink,
-                      const ExactWaveSpeed& speed = ExactWaveSpeed());
+                      const ExactWaveSpeed& speed = ExactWaveSpeed(),
+                      const FinishingStep& finish = {});

@@ -173,7 +173,7 @@ Extended UnitOf(const SampleType& type) {
 }  // namespace
 
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
-                        double q, ProgressSink& sink) {
+                        double q, ProgressSink& sink, const FinishingStep& finish) {
     const SF_INFO& info = source.info();
     const int64_t outputFrames = DecodedOutputFrames(info.frames, q);
     SoundTarget target(targetPath, container, info, outputFrames);
@@ -194,5 +194,5 @@ void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Contai
             ResampleInto<double>(source, file, map, written, q, outputFrames, sink);
             break;
     }
-    target.Commit();
+    target.Commit(finish);
 }

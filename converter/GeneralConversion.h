@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "converter/FinishingStep.h"
 #include "converter/ProgressSink.h"
 #include "converter/SoundFile.h"
 #include "converter/TargetFormat.h"
 
 // Reports the share of the source consumed, from 0, never falling, at each new percent;
-// Finished is the caller's.
+// Finished is the caller's. `finish` runs on the complete output.
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
-                        double q, ProgressSink& sink);
+                        double q, ProgressSink& sink, const FinishingStep& finish = {});

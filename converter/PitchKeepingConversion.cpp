@@ -179,7 +179,7 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
 }  // namespace
 
 void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Container container,
-                         double q, ProgressSink& sink) {
+                         double q, ProgressSink& sink, const FinishingStep& finish) {
     const int64_t outputFrames = DecodedOutputFrames(source.info().frames, q);
     SoundTarget target(targetPath, container, source.info(), outputFrames);
     const SampleType& written = target.format().samples;
@@ -195,5 +195,5 @@ void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Conta
             Stretch<double>(source, file, written.bits, q, outputFrames, sink);
             break;
     }
-    target.Commit();
+    target.Commit(finish);
 }

@@ -9,11 +9,12 @@
 
 #include <string>
 
+#include "converter/FinishingStep.h"
 #include "converter/ProgressSink.h"
 #include "converter/SoundFile.h"
 #include "converter/TargetFormat.h"
 
 // Reports the share of both passes done, from 0, never falling, at each new percent; Finished is
-// the caller's.
+// the caller's. `finish` runs on the complete output.
 void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Container container,
-                         double q, ProgressSink& sink);
+                         double q, ProgressSink& sink, const FinishingStep& finish = {});

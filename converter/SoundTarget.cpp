@@ -19,7 +19,8 @@ SoundTarget::SoundTarget(const std::string& path, Container container, const SF_
       replacement_(path),
       file_(SoundFile::OpenForWriting(replacement_.file().descriptor(), InfoOf(format_, source))) {}
 
-void SoundTarget::Commit() {
+void SoundTarget::Commit(const FinishingStep& finish) {
     file_.Close();
+    if (finish) finish(replacement_.file(), format_.sndfileFormat);
     replacement_.Commit();
 }

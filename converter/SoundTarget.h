@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "converter/FinishingStep.h"
 #include "converter/SoundFile.h"
 #include "converter/TargetFormat.h"
 #include "platform/ReplacementFile.h"
@@ -19,7 +20,8 @@ public:
     const TargetFormat& format() const { return format_; }
     SoundFile& file() { return file_; }
 
-    void Commit();
+    // `finish` (if any) runs on the complete file before it replaces the target.
+    void Commit(const FinishingStep& finish);
 
 private:
     TargetFormat format_;

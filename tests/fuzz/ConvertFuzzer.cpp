@@ -108,6 +108,7 @@ double Tempo(uint8_t low, uint8_t high) {
 class Sink : public ProgressSink {
 public:
     void Report(int64_t) override { Check(finished == 0, "report after finish"); }
+    void Warning(const std::string&) override { Check(finished == 0, "warning after finish"); }
     void Finished() override { ++finished; }
     int finished = 0;
 };

@@ -1,0 +1,66 @@
+#include "converter/TagCarrying.h"
+
+#include <sndfile.h>
+
+#include "converter/ConversionRefused.h"
+#include "converter/ConverterMessages.h"
+#include "converter/SoundFile.h"
+#include "tags/SongTags.h"
+
+using namespace converter_messages;
+
+TagContainer TagContainerOf(int sndfileFormat) {
+    switch (sndfileFormat & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+            return TagContainer::kWave;
+        case SF_FORMAT_AIFF:
+            return TagContainer::kAiff;
+        case SF_FORMAT_FLAC:
+            return TagContainer::kFlac;
+        case SF_FORMAT_MPEG:
+            return TagContainer::kMpeg;
+        case SF_FORMAT_OGG:
+            switch (sndfileFormat & SF_FORMAT_SUBMASK) {
+                case SF_FORMAT_VORBIS:
+                    return TagContainer::kVorbis;
+                case SF_FORMAT_OPUS:
+                    return TagContainer::kOpus;
+                default:
+                    return TagContainer::kNone;
+            }
+        default:  // RF64, W64, CAF and the rest: nothing TagLib writes
+            return TagContainer::kNone;
+    }
+}
+
+TagCarrying::TagCarrying(const RecordFile& source, int sourceFormat, double targetTempo,
+                         double speed)
+    : source_(source),
+      sourceContainer_(TagContainerOf(sourceFormat)),
+      targetTempo_(targetTempo),
+      speed_(speed) {}
+
+void TagCarrying::operator()(RecordFile& output, int sndfileFormat) {
+    const SongTags tags = SongTags::Read(source_.descriptor(), sourceContainer_);
+    lost_ = tags.broken();
+    const TagContainer container = TagContainerOf(sndfileFormat);
+    if (container == TagContainer::kWave && tags.empty()) return;
+    if (!tags.WriteInto(output.descriptor(), container, targetTempo_, speed_))
+        throw ConversionRefused(kTagsNotWritten);
+}
+
+double TempoTagOf(const std::string& sourcePath) {
+    const RecordFile source = RecordFile::OpenForReading(sourcePath);
+    std::string why;
+    int format = 0;
+    {
+        const SoundFile decoded = SoundFile::OpenForReading(source.descriptor(), why);
+        if (!decoded.IsOpen()) throw ConversionRefused(kNotAudio, why);
+        format = decoded.info().format;
+    }
+    const std::optional<double> tempo =
+        SongTags::Read(source.descriptor(), TagContainerOf(format)).tempo();
+    if (!tempo) throw ConversionRefused(kNoTempoTag);
+    return *tempo;
+}

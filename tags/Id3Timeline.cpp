@@ -1,0 +1,80 @@
+#include "tags/Id3Timeline.h"
+
+#include <taglib/chapterframe.h>
+#include <taglib/eventtimingcodesframe.h>
+#include <taglib/synchronizedlyricsframe.h>
+#include <taglib/tableofcontentsframe.h>
+#include <taglib/textidentificationframe.h>
+
+#include "tags/Timeline.h"
+
+namespace {
+
+using namespace TagLib::ID3v2;
+
+constexpr unsigned int kNoByteOffset = 0xFFFFFFFF;  // the copy's bytes are others
+
+std::unique_ptr<Frame> MovedLyrics(const SynchronizedLyricsFrame& from, double speed) {
+    auto to = std::make_unique<SynchronizedLyricsFrame>(from.textEncoding());
+    to->setLanguage(from.language());
+    to->setTimestampFormat(from.timestampFormat());
+    to->setType(from.type());
+    to->setDescription(from.description());
+    SynchronizedLyricsFrame::SynchedTextList lines;
+    for (const auto& line : from.synchedText())
+        lines.append({MovedPosition(line.time, speed), line.text});
+    to->setSynchedText(lines);
+    return to;
+}
+
+std::unique_ptr<Frame> MovedEvents(const EventTimingCodesFrame& from, double speed) {
+    auto to = std::make_unique<EventTimingCodesFrame>();
+    to->setTimestampFormat(from.timestampFormat());
+    EventTimingCodesFrame::SynchedEventList events;
+    for (const auto& event : from.synchedEvents())
+        events.append({MovedPosition(event.time, speed), event.type});
+    to->setSynchedEvents(events);
+    return to;
+}
+
+// The titles a chapter or a table holds; other frames in them are left out.
+template <typename Holder>
+void CopyTexts(const Holder& from, Holder& to) {
+    for (const Frame* frame : from.embeddedFrameList()) {
+        const auto* text = dynamic_cast<const TextIdentificationFrame*>(frame);
+        if (!text || dynamic_cast<const UserTextIdentificationFrame*>(frame)) continue;
+        auto* copy = new TextIdentificationFrame(text->frameID(), text->textEncoding());
+        copy->setText(text->fieldList());
+        to.addEmbeddedFrame(copy);  // owned by `to`
+    }
+}
+
+std::unique_ptr<Frame> MovedChapter(const ChapterFrame& from, double speed) {
+    auto to = std::make_unique<ChapterFrame>(
+        from.elementID(), MovedPosition(from.startTime(), speed),
+        MovedPosition(from.endTime(), speed), kNoByteOffset, kNoByteOffset);
+    CopyTexts(from, *to);
+    return to;
+}
+
+std::unique_ptr<Frame> CopiedTable(const TableOfContentsFrame& from) {
+    auto to = std::make_unique<TableOfContentsFrame>(from.elementID(), from.childElements());
+    to->setIsTopLevel(from.isTopLevel());
+    to->setIsOrdered(from.isOrdered());
+    CopyTexts(from, *to);
+    return to;
+}
+
+}  // namespace
+
+std::unique_ptr<Frame> MovedTimedFrame(const Frame& frame, double speed) {
+    if (const auto* lyrics = dynamic_cast<const SynchronizedLyricsFrame*>(&frame))
+        return MovedLyrics(*lyrics, speed);
+    if (const auto* events = dynamic_cast<const EventTimingCodesFrame*>(&frame))
+        return MovedEvents(*events, speed);
+    if (const auto* chapter = dynamic_cast<const ChapterFrame*>(&frame))
+        return MovedChapter(*chapter, speed);
+    if (const auto* table = dynamic_cast<const TableOfContentsFrame*>(&frame))
+        return CopiedTable(*table);
+    return nullptr;
+}
