@@ -190,10 +190,13 @@ void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, d
     for (const auto& timed : content.timedFrames) tag.addFrame(MovedTimedFrame(*timed, speed).release());
 }
 
-void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, double tempo) {
+// FLAC keeps its pictures in blocks of their own, Ogg in the comment: `pictures` is either.
+template <typename PictureHolder>
+void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment,
+               PictureHolder& pictures, double tempo) {
     comment.setProperties(CopyTexts(content.texts, TempoDecimals(tempo, 3)));
     for (const Picture& p : content.pictures) {
-        auto* picture = new FLAC::Picture;  // owned by the comment
+        auto* picture = new FLAC::Picture;  // owned by the holder
         picture->setData(p.data);
         picture->setMimeType(p.mimeType);
         picture->setDescription(p.description);
@@ -202,7 +205,7 @@ void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, doub
         picture->setHeight(p.height);
         picture->setColorDepth(p.colorDepth);
         picture->setNumColors(p.colors);
-        comment.addPicture(picture);
+        pictures.addPicture(picture);
     }
 }
 
@@ -249,19 +252,19 @@ bool Write(const SongTags::Content& content, IOStream* stream, TagContainer cont
         case TagContainer::kFlac: {
             FLAC::File file(stream, ID3v2::FrameFactory::instance(), false);
             if (!file.isValid()) return false;
-            WriteXiph(content, *file.xiphComment(true), targetTempo);
+            WriteXiph(content, *file.xiphComment(true), file, targetTempo);
             return file.save();
         }
         case TagContainer::kVorbis: {
             Ogg::Vorbis::File file(stream, false);
             if (!file.isValid()) return false;
-            WriteXiph(content, *file.tag(), targetTempo);
+            WriteXiph(content, *file.tag(), *file.tag(), targetTempo);
             return file.save();
         }
         case TagContainer::kOpus: {
             Ogg::Opus::File file(stream, false);
             if (!file.isValid()) return false;
-            WriteXiph(content, *file.tag(), targetTempo);
+            WriteXiph(content, *file.tag(), *file.tag(), targetTempo);
             return file.save();
         }
     }

@@ -1,0 +1,396 @@
+// The source's tags in the converted copy: every container pair, the BPM tag, WAV copies left
+// bare where the source was, markers and timed frames on the new timeline, broken tags and a
+// copy that cannot be tagged.
+#include <gtest/gtest.h>
+#include <taglib/chapterframe.h>
+#include <taglib/synchronizedlyricsframe.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "converter/ConverterMessages.h"
+#include "converter/ConvertWaveTempo.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TaggedSongs.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaveBytes.h"
+
+using namespace converter_messages;
+
+namespace {
+
+const char* const kContainers[] = {".mp3", ".flac", ".ogg", ".opus", ".wav", ".aiff"};
+
+bool HoldsVorbisComments(const std::string& ext) {
+    return ext == ".flac" || ext == ".ogg" || ext == ".opus";
+}
+
+void Convert(const std::string& from, const std::string& to, double sourceTempo,
+             double targetTempo, RecordingSink& sink, Pitch pitch = Pitch::kFollowsTempo,
+             Tags tags = Tags::kCarried) {
+    ConvertWaveTempo(from, to, sourceTempo, targetTempo, sink, pitch, tags);
+    ASSERT_EQ(sink.finished, 1);
+}
+
+std::vector<std::string> TextsOf(const std::string& path, const std::string& key) {
+    const TestTags tags = ReadTags(path);
+    const auto found = tags.texts.find(key);
+    return found == tags.texts.end() ? std::vector<std::string>{} : found->second;
+}
+
+// The chunks of a RIFF file after its "WAVE", in order, with their data.
+std::vector<std::pair<std::string, Bytes>> Chunks(const Bytes& file) {
+    std::vector<std::pair<std::string, Bytes>> chunks;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
+                              static_cast<uint32_t>(file[at + 7]) << 24;
+        const std::string id(file.begin() + at, file.begin() + at + 4);
+        chunks.emplace_back(id, Bytes(file.begin() + at + 8, file.begin() + at + 8 + size));
+        at += 8 + size + (size & 1);
+    }
+    return chunks;
+}
+
+std::optional<Bytes> ChunkData(const Bytes& file, const std::string& id) {
+    for (const auto& [name, data] : Chunks(file))
+        if (name == id) return data;
+    return std::nullopt;
+}
+
+uint32_t Field(const Bytes& data, std::size_t at) {
+    return data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
+           static_cast<uint32_t>(data[at + 3]) << 24;
+}
+
+}  // namespace
+
+class ContainerPairs : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+// Every text and picture arrives, whatever the containers; the tempo is the copy's.
+TEST_P(ContainerPairs, CarryEveryTextAndPicture) {
+    const auto [from, to] = GetParam();
+    TemporaryFolder folder;
+    const std::string source = folder / (std::string("in") + from);
+    const std::string target = folder / (std::string("out") + to);
+    WriteTone(source);
+    TestTags tags = FullTags();
+    tags.texts["BPM"] = {"120"};
+    WriteTags(source, tags);
+
+    RecordingSink sink;
+    Convert(source, target, 120, 150, sink);
+
+    EXPECT_TRUE(sink.warnings.empty());
+    const TestTags copied = ReadTags(target);
+    for (const auto& [key, values] : FullTags().texts) {
+        const auto found = copied.texts.find(key);
+        ASSERT_NE(found, copied.texts.end()) << key;
+        EXPECT_EQ(found->second, values) << key;
+    }
+    EXPECT_EQ(copied.texts.at("BPM"), std::vector<std::string>{"150"});
+    EXPECT_EQ(copied.pictures, tags.pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ContainerPairs,
+                         ::testing::Combine(::testing::ValuesIn(kContainers),
+                                            ::testing::ValuesIn(kContainers)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) + 1) + "To" +
+                                    (std::get<1>(info.param) + 1);
+                         });
+
+TEST(TagCarrying, KeepingThePitchCarriesTheTagsToo) {
+    TemporaryFolder folder;
+    WriteTone(folder / "in.flac");
+    WriteTags(folder / "in.flac", FullTags());
+    RecordingSink sink;
+    Convert(folder / "in.flac", folder / "out.mp3", 100, 90, sink, Pitch::kKept);
+    const TestTags copied = ReadTags(folder / "out.mp3");
+    EXPECT_EQ(copied.texts.at("TITLE"), std::vector<std::string>{"Nachtzug"});
+    EXPECT_EQ(copied.texts.at("BPM"), std::vector<std::string>{"90"});
+    EXPECT_EQ(copied.pictures, FullTags().pictures);
+}
+
+struct TempoCase {
+    double tempo;
+    const char* id3;     // TBPM: the nearest integer
+    const char* vorbis;  // up to three decimals, with a point
+};
+
+class BpmTag : public ::testing::TestWithParam<TempoCase> {};
+
+// With a source BPM tag and without any tags: one BPM value, the target tempo in each form.
+TEST_P(BpmTag, CarriesTheTargetTempoInTheContainersForm) {
+    const TempoCase c = GetParam();
+    TemporaryFolder folder;
+    WriteTone(folder / "tagged.flac");
+    WriteTags(folder / "tagged.flac", {{{"BPM", {"120"}}, {"TITLE", {"x"}}}, {}});
+    WriteTone(folder / "bare.wav");
+    for (const char* source : {"tagged.flac", "bare.wav"}) {
+        for (const char* ext : {".mp3", ".flac", ".ogg", ".opus", ".aiff"}) {
+            const std::string target = folder / (std::string("out") + ext);
+            RecordingSink sink;
+            Convert(folder / source, target, 120, c.tempo, sink);
+            EXPECT_EQ(TextsOf(target, "BPM"),
+                      std::vector<std::string>{HoldsVorbisComments(ext) ? c.vorbis : c.id3})
+                << source << " -> " << ext;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempi, BpmTag,
+                         ::testing::Values(TempoCase{128, "128", "128"},
+                                           TempoCase{127.5, "128", "127.5"},
+                                           TempoCase{99.1234, "99", "99.123"},
+                                           TempoCase{140.0004, "140", "140"},
+                                           TempoCase{87.25, "87", "87.25"}));
+
+// A WAV copy of a source without tags is the plain copy it always was, byte for byte.
+TEST(TagCarrying, WaveCopiesOfBareSourcesStayBare) {
+    TemporaryFolder folder;
+    WriteBytes(folder / "in.wav", CanonicalWave(TestFrames(30000)));
+    RecordingSink tagged, plain;
+    Convert(folder / "in.wav", folder / "tagged.wav", 120, 150, tagged);
+    Convert(folder / "in.wav", folder / "plain.wav", 120, 150, plain, Pitch::kFollowsTempo,
+            Tags::kLeftOut);
+    const Bytes bytes = ReadBytes(folder / "tagged.wav");
+    EXPECT_EQ(bytes, ReadBytes(folder / "plain.wav"));
+    ASSERT_EQ(Chunks(bytes).size(), 2u);
+    EXPECT_EQ(Chunks(bytes)[1].first, "data");
+}
+
+// The exact path's audio is untouched; the tags follow the data chunk.
+TEST(TagCarrying, TaggedWaveSourcesGiveTheSameAudioWithTheirTagsAfterIt) {
+    TemporaryFolder folder;
+    const Bytes bare = CanonicalWave(TestFrames(30000));
+    WriteBytes(folder / "bare.wav", bare);
+    WriteBytes(folder / "tagged.wav", bare);
+    WriteTags(folder / "tagged.wav", {{{"TITLE", {"Nachtzug"}}, {"ARTIST", {"A"}}}, {}});
+    RecordingSink first, second;
+    Convert(folder / "bare.wav", folder / "bare-out.wav", 120, 150, first);
+    Convert(folder / "tagged.wav", folder / "tagged-out.wav", 120, 150, second);
+
+    const auto chunks = Chunks(ReadBytes(folder / "tagged-out.wav"));
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks[1].first, "data");
+    EXPECT_EQ(chunks[1].second, *ChunkData(ReadBytes(folder / "bare-out.wav"), "data"));
+    EXPECT_EQ(TextsOf(folder / "tagged-out.wav", "TITLE"), std::vector<std::string>{"Nachtzug"});
+    EXPECT_EQ(TextsOf(folder / "tagged-out.wav", "BPM"), std::vector<std::string>{"150"});
+}
+
+// Cue points, loops and region lengths at 1.25 times the speed: every position divided by it;
+// a container without such chunks goes without them.
+TEST(TagCarrying, WaveMarkersMoveOntoTheNewTimeline) {
+    Bytes cue;
+    Append32(cue, 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        for (uint32_t v : {i + 1, i * 10000}) Append32(cue, v);
+        AppendId(cue, "data");
+        for (uint32_t v : {0u, 0u, i * 10000}) Append32(cue, v);
+    }
+    Bytes smpl;
+    for (int i = 0; i < 7; ++i) Append32(smpl, i == 2 ? 22676 : 0);
+    Append32(smpl, 1);  // one loop
+    Append32(smpl, 0);
+    for (uint32_t v : {7u, 0u, 5000u, 25000u, 0u, 0u}) Append32(smpl, v);
+    Bytes adtl;
+    AppendId(adtl, "adtl");
+    Bytes label;
+    Append32(label, 1);
+    for (char c : std::string("Intro")) label.push_back(static_cast<unsigned char>(c));
+    label.push_back(0);
+    Bytes region;
+    Append32(region, 2);
+    Append32(region, 12500);
+    for (uint32_t v : {0u, 0u, 0u}) Append32(region, v);
+    for (const Bytes& entry : {Chunk("labl", label), Chunk("ltxt", region)})
+        adtl.insert(adtl.end(), entry.begin(), entry.end());
+
+    for (const bool generalPath : {false, true}) {
+        SCOPED_TRACE(generalPath ? "8-bit source, general path" : "exact path");
+        TemporaryFolder folder;
+        const Bytes audio = generalPath ? Bytes(30000 * 2, 0x80) : FrameBytes(TestFrames(30000));
+        WriteBytes(folder / "in.wav",
+                   Riff({Chunk("fmt ", FormatBody(1, 2, generalPath ? 8 : 16)),
+                         Chunk("data", audio), Chunk("cue ", cue), Chunk("smpl", smpl),
+                         Chunk("LIST", adtl)}));
+        RecordingSink sink, flacSink;
+        Convert(folder / "in.wav", folder / "out.wav", 120, 150, sink);
+        Convert(folder / "in.wav", folder / "out.flac", 120, 150, flacSink);
+
+        const Bytes out = ReadBytes(folder / "out.wav");
+        const Bytes movedCue = ChunkData(out, "cue ").value_or(Bytes(4, 0));
+        ASSERT_EQ(Field(movedCue, 0), 3u);
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(Field(movedCue, 4 + 24 * i), i + 1);             // its name
+            EXPECT_EQ(Field(movedCue, 8 + 24 * i), i * 8000);           // its position
+            EXPECT_EQ(Field(movedCue, 24 + 24 * i), i * 8000);          // its sample offset
+        }
+        const Bytes movedLoops = ChunkData(out, "smpl").value_or(Bytes(60, 0));
+        EXPECT_EQ(Field(movedLoops, 8), 22676u);  // the sample period stays
+        EXPECT_EQ(Field(movedLoops, 36 + 8), 4000u);
+        EXPECT_EQ(Field(movedLoops, 36 + 12), 20000u);
+        std::optional<Bytes> labels;
+        for (const auto& [name, data] : Chunks(out))
+            if (name == "LIST" && data.size() >= 4 && std::string(data.begin(), data.begin() + 4) == "adtl")
+                labels = data;
+        ASSERT_TRUE(labels);
+        EXPECT_EQ(Field(*labels, 4 + Chunk("labl", label).size() + 12), 10000u);
+        EXPECT_NE(std::string(labels->begin(), labels->end()).find("Intro"), std::string::npos);
+    }
+}
+
+// Synchronised lyrics and chapters of an MP3 at 1.25 times the speed.
+TEST(TagCarrying, TimedId3FramesMoveOntoTheNewTimeline) {
+    TemporaryFolder folder;
+    const std::string source = folder / "in.mp3";
+    WriteTone(source, 2);
+    {
+        TagLib::MPEG::File file(source.c_str());
+        auto* lyrics = new TagLib::ID3v2::SynchronizedLyricsFrame(TagLib::String::UTF8);
+        lyrics->setTimestampFormat(TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds);
+        TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList lines;
+        lines.append({1000, "eins"});
+        lines.append({2000, "zwei"});
+        lyrics->setSynchedText(lines);
+        file.ID3v2Tag(true)->addFrame(lyrics);
+        file.ID3v2Tag()->addFrame(
+            new TagLib::ID3v2::ChapterFrame("ch1", 500, 1500, 0xFFFFFFFF, 0xFFFFFFFF));
+        ASSERT_TRUE(file.save());
+    }
+    RecordingSink sink;
+    Convert(source, folder / "out.mp3", 100, 125, sink);
+
+    TagLib::MPEG::File copy((folder / "out.mp3").c_str());
+    ASSERT_TRUE(copy.hasID3v2Tag());
+    const auto sylt = copy.ID3v2Tag()->frameListMap()["SYLT"];
+    ASSERT_EQ(sylt.size(), 1u);
+    const auto lines =
+        dynamic_cast<TagLib::ID3v2::SynchronizedLyricsFrame*>(sylt.front())->synchedText();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].time, 800u);
+    EXPECT_EQ(lines[1].time, 1600u);
+    EXPECT_EQ(lines[1].text, "zwei");
+    const auto chap = copy.ID3v2Tag()->frameListMap()["CHAP"];
+    ASSERT_EQ(chap.size(), 1u);
+    const auto* chapter = dynamic_cast<TagLib::ID3v2::ChapterFrame*>(chap.front());
+    EXPECT_EQ(chapter->startTime(), 400u);
+    EXPECT_EQ(chapter->endTime(), 1200u);
+}
+
+// An ID3v2.3 tag of a title frame and a second frame as `second` has it.
+Bytes Id3Tag(const Bytes& second, uint32_t declaredSize = 0) {
+    Bytes frames;
+    const std::string title = "TIT2";
+    frames.insert(frames.end(), title.begin(), title.end());
+    const Bytes titleRest = {0, 0, 0, 5, 0, 0, 0, 'L', 'i', 'e', 'd'};
+    frames.insert(frames.end(), titleRest.begin(), titleRest.end());
+    frames.insert(frames.end(), second.begin(), second.end());
+    const uint32_t size = declaredSize ? declaredSize : static_cast<uint32_t>(frames.size());
+    Bytes tag = {'I', 'D', '3', 3, 0, 0};
+    for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<unsigned char>(size >> shift & 0x7F));
+    tag.insert(tag.end(), frames.begin(), frames.end());
+    return tag;
+}
+
+const Bytes kOverrunningFrame = {'T', 'P', 'E', '1', 0, 0x7F, 0, 0, 0, 0, 0, 'A'};
+
+struct BrokenCase {
+    const char* name;
+    bool wave;  // the tag in a WAV file's id3 chunk, else at the head of an MP3
+    Bytes tag;
+};
+
+class BrokenTags : public ::testing::TestWithParam<BrokenCase> {};
+
+// The audio converts; the warning says the tags did not all come along.
+TEST_P(BrokenTags, ConvertTheAudioAndWarn) {
+    const BrokenCase& c = GetParam();
+    TemporaryFolder folder;
+    std::string source;
+    if (c.wave) {
+        source = folder / "in.wav";
+        WriteBytes(source, Riff({Chunk("fmt ", FormatBody(1, 2, 16)),
+                                 Chunk("data", FrameBytes(TestFrames(20000))),
+                                 Chunk("id3 ", c.tag)}));
+    } else {
+        source = folder / "in.mp3";
+        WriteTone(folder / "plain.mp3");
+        Bytes bytes = c.tag;
+        const Bytes audio = ReadBytes(folder / "plain.mp3");
+        bytes.insert(bytes.end(), audio.begin(), audio.end());
+        WriteBytes(source, bytes);
+    }
+    RecordingSink sink;
+    Convert(source, folder / "out.flac", 120, 150, sink);
+    EXPECT_EQ(sink.warnings, std::vector<std::string>{kTagsNotCarried});
+    EXPECT_GT(std::filesystem::file_size(folder / "out.flac"), 1000u);
+    EXPECT_EQ(TextsOf(folder / "out.flac", "BPM"), std::vector<std::string>{"150"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenTags,
+    ::testing::Values(BrokenCase{"FrameRunsPastTheTag", false, Id3Tag(kOverrunningFrame)},
+                      BrokenCase{"FrameIdOfNoLetters", false,
+                                 Id3Tag({'t', '#', '1', '!', 0, 0, 0, 1, 0, 0, 'x'})},
+                      BrokenCase{"WaveId3TagSizeBeyondItsChunk", true, Id3Tag({}, 4000)},
+                      BrokenCase{"WaveId3ChunkWithABrokenFrame", true,
+                                 Id3Tag(kOverrunningFrame)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TagCarrying, SoundTagsGiveNoWarning) {
+    TemporaryFolder folder;
+    WriteTone(folder / "plain.mp3");
+    Bytes bytes = Id3Tag({});
+    const Bytes audio = ReadBytes(folder / "plain.mp3");
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    WriteBytes(folder / "in.mp3", bytes);
+    RecordingSink sink;
+    Convert(folder / "in.mp3", folder / "out.ogg", 120, 150, sink);
+    EXPECT_TRUE(sink.warnings.empty());
+    EXPECT_EQ(TextsOf(folder / "out.ogg", "TITLE"), std::vector<std::string>{"Lied"});
+}
+
+// The tags do not fit where the audio did: the conversion fails like any failed write.
+TEST(TagCarrying, ACopyThatCannotBeTaggedFailsAndKeepsTheOldTarget) {
+    TemporaryFolder folder;
+    WriteTone(folder / "in.wav");
+    WriteTags(folder / "in.wav", FullTags());
+    {
+        RecordingSink sink;
+        Convert(folder / "in.wav", folder / "measure.mp3", 120, 150, sink, Pitch::kFollowsTempo,
+                Tags::kLeftOut);
+    }
+    const auto audioBytes = std::filesystem::file_size(folder / "measure.mp3");
+    std::filesystem::remove(folder / "measure.mp3");
+    WriteBytes(folder / "out.mp3", Bytes{'o', 'l', 'd'});
+    RecordingSink sink;
+    {
+        const FileSizeLimit limit(audioBytes + 512);
+        EXPECT_EQ(ErrorMessage([&] {
+                      ConvertWaveTempo(folder / "in.wav", folder / "out.mp3", 120, 150, sink);
+                  }),
+                  kTagsNotWritten);
+    }
+    EXPECT_EQ(sink.finished, 0);
+    EXPECT_EQ(ReadBytes(folder / "out.mp3"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.Names().size(), 2u);  // the source and the old target, no temporary
+}
+
+TEST(TagCarrying, LeftOutTheCopyHoldsTheAudioAlone) {
+    TemporaryFolder folder;
+    WriteTone(folder / "in.flac");
+    WriteTags(folder / "in.flac", FullTags());
+    RecordingSink sink;
+    Convert(folder / "in.flac", folder / "out.flac", 120, 150, sink, Pitch::kFollowsTempo,
+            Tags::kLeftOut);
+    const TestTags copied = ReadTags(folder / "out.flac");
+    EXPECT_EQ(copied.texts.count("TITLE"), 0u);
+    EXPECT_EQ(copied.texts.count("BPM"), 0u);
+    EXPECT_TRUE(copied.pictures.empty());
+}
