@@ -13,6 +13,7 @@
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/SoundSamples.h"
+#include "tests/support/TaggedSongs.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToneAnalysis.h"
 
@@ -93,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--to", "12;5", "-o", "set", "a.wav", "--from", "1"},
                      2,
                      "--to: '12;5' ist keine Zahl",
+                     {}},
+        ArgumentCase{"NoTagsWithDetect",
+                     {"--detect", "--no-tags", "a.wav"},
+                     2,
+                     "--detect nimmt nur DATEI...",
                      {}},
         ArgumentCase{"UnknownOption",
                      {"--speed", "2", "a.wav", "out.wav"},
@@ -184,6 +190,53 @@ TEST_F(ConvertCommand, WritesWhatTheConverterWrites) {
     RecordingSink sink;
     ConvertWaveTempo(folder / "b.flac", folder / "twin.flac", 100, 90, sink);
     EXPECT_EQ(ReadBytes(folder / "set/b.flac"), ReadBytes(folder / "twin.flac"));
+}
+
+TEST_F(ConvertCommand, FromTagTakesEachSourcesBpmTag) {
+    WriteTags(folder / "b.flac", {{{"BPM", {"100"}}, {"TITLE", {"b"}}}, {}});
+    ASSERT_EQ(Run({"-q", "--from", "tag", "--to", "125", "-o", "set", "b.flac"}).status, 0);
+    RecordingSink sink;
+    ConvertWaveTempo(folder / "b.flac", folder / "twin.flac", 100, 125, sink);
+    EXPECT_EQ(ReadBytes(folder / "set/b.flac"), ReadBytes(folder / "twin.flac"));
+    EXPECT_EQ(ReadTags(folder / "set/b.flac").texts.at("BPM"), std::vector<std::string>{"125"});
+
+    const ProgramRun untagged = Run({"--from", "tag", "--to", "125", "-o", "set", "a.wav"});
+    EXPECT_EQ(untagged.status, 1);
+    EXPECT_NE(untagged.err.find("tempolot-convert: a.wav: Die Quelldatei hat keine Tempoangabe"),
+              std::string::npos)
+        << untagged.err;
+    EXPECT_FALSE(Exists("set/a.wav"));
+}
+
+TEST_F(ConvertCommand, NoTagsWritesTheAudioAlone) {
+    WriteTags(folder / "b.flac", FullTags());
+    ASSERT_EQ(Run({"--no-tags", "b.flac", "bare.flac", "100", "125"}).status, 0);
+    ASSERT_EQ(Run({"b.flac", "tagged.flac", "100", "125"}).status, 0);
+    const TestTags bare = ReadTags(folder / "bare.flac");
+    EXPECT_EQ(bare.texts.count("TITLE") + bare.texts.count("BPM"), 0u);
+    EXPECT_TRUE(bare.pictures.empty());
+    EXPECT_EQ(ReadTags(folder / "tagged.flac").pictures, FullTags().pictures);
+}
+
+// Only the program's own lines reach standard error: libmpg123 has a note on the broken frame.
+TEST_F(ConvertCommand, BrokenTagsAreAWarningInTheProgramsOwnWords) {
+    WriteMp3WithHeadTag(folder / "in.mp3", Id3Tag(kOverrunningFrame));
+    for (const bool terminal : {false, true}) {
+        const std::vector<std::string> args = {"-f", "in.mp3", "out.wav", "120", "150"};
+        const ProgramRun run =
+            terminal ? RunProgramOnTerminal(kProgram, {"-f", folder / "in.mp3", folder / "out.wav",
+                                                       "120", "150"})
+                     : Run(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string in = terminal ? folder / "in.mp3" : "in.mp3";
+        EXPECT_NE(run.err.find("tempolot-convert: " + in +
+                               ": Warnung: Die Tags der Quelldatei konnten nicht übernommen werden"),
+                  std::string::npos)
+            << run.err;
+        for (const char* foreign : {"mpg123", "Note:", "error:", "Whoa"})
+            EXPECT_EQ(run.err.find(foreign), std::string::npos) << run.err;
+    }
+    EXPECT_GT(fs::file_size(folder / "out.wav"), 44u);
 }
 
 TEST_F(ConvertCommand, ABadFileInTheMiddleStopsNoOther) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -171,10 +172,27 @@ TEST(FileLayer, TouchesTheFilesOnlyInWholeBlocks) {
         std::size_t mostReads;
     } cases[] = {{100, 300, 25 + 24 + 1}, {100, 80, 25 + 3 * 24 + 1}};
     for (const auto& [from, to, mostReads] : cases) {
+        // The tags step reads the chunk list on its own, a few small reads after the audio.
+        reads.clear();
+        writes.clear();
+        RecordingSink tagged;
+        ConvertWaveTempo(folder / "in.wav", folder / "out.wav", from, to, tagged);
+        auto taggedReads = reads;
+        auto taggedWrites = writes;
+
         reads.clear();
         writes.clear();
         RecordingSink sink;
-        ConvertWaveTempo(folder / "in.wav", folder / "out.wav", from, to, sink);
+        ConvertWaveTempo(folder / "in.wav", folder / "out.wav", from, to, sink,
+                         Pitch::kFollowsTempo, Tags::kLeftOut);
+        auto plainReads = reads;
+        auto plainWrites = writes;
+        for (auto* list : {&taggedReads, &taggedWrites, &plainReads, &plainWrites})
+            std::sort(list->begin(), list->end());  // two threads share the work
+        EXPECT_EQ(taggedWrites, plainWrites);
+        EXPECT_TRUE(std::includes(taggedReads.begin(), taggedReads.end(), plainReads.begin(),
+                                  plainReads.end()));
+        EXPECT_LE(taggedReads.size(), plainReads.size() + 8);
         std::size_t blockReads = 0;
         for (const auto& [offset, count] : reads) {
             // A read cut short at the end of the file is followed by one for the rest.

@@ -283,23 +283,6 @@ TEST(TagCarrying, TimedId3FramesMoveOntoTheNewTimeline) {
     EXPECT_EQ(chapter->endTime(), 1200u);
 }
 
-// An ID3v2.3 tag of a title frame and a second frame as `second` has it.
-Bytes Id3Tag(const Bytes& second, uint32_t declaredSize = 0) {
-    Bytes frames;
-    const std::string title = "TIT2";
-    frames.insert(frames.end(), title.begin(), title.end());
-    const Bytes titleRest = {0, 0, 0, 5, 0, 0, 0, 'L', 'i', 'e', 'd'};
-    frames.insert(frames.end(), titleRest.begin(), titleRest.end());
-    frames.insert(frames.end(), second.begin(), second.end());
-    const uint32_t size = declaredSize ? declaredSize : static_cast<uint32_t>(frames.size());
-    Bytes tag = {'I', 'D', '3', 3, 0, 0};
-    for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<unsigned char>(size >> shift & 0x7F));
-    tag.insert(tag.end(), frames.begin(), frames.end());
-    return tag;
-}
-
-const Bytes kOverrunningFrame = {'T', 'P', 'E', '1', 0, 0x7F, 0, 0, 0, 0, 0, 'A'};
-
 struct BrokenCase {
     const char* name;
     bool wave;  // the tag in a WAV file's id3 chunk, else at the head of an MP3
@@ -320,11 +303,7 @@ TEST_P(BrokenTags, ConvertTheAudioAndWarn) {
                                  Chunk("id3 ", c.tag)}));
     } else {
         source = folder / "in.mp3";
-        WriteTone(folder / "plain.mp3");
-        Bytes bytes = c.tag;
-        const Bytes audio = ReadBytes(folder / "plain.mp3");
-        bytes.insert(bytes.end(), audio.begin(), audio.end());
-        WriteBytes(source, bytes);
+        WriteMp3WithHeadTag(source, c.tag);
     }
     RecordingSink sink;
     Convert(source, folder / "out.flac", 120, 150, sink);
@@ -345,11 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TagCarrying, SoundTagsGiveNoWarning) {
     TemporaryFolder folder;
-    WriteTone(folder / "plain.mp3");
-    Bytes bytes = Id3Tag({});
-    const Bytes audio = ReadBytes(folder / "plain.mp3");
-    bytes.insert(bytes.end(), audio.begin(), audio.end());
-    WriteBytes(folder / "in.mp3", bytes);
+    WriteMp3WithHeadTag(folder / "in.mp3", Id3Tag({}));
     RecordingSink sink;
     Convert(folder / "in.mp3", folder / "out.ogg", 120, 150, sink);
     EXPECT_TRUE(sink.warnings.empty());
