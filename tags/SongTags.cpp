@@ -20,6 +20,7 @@
 #include "tags/DescriptorStream.h"
 #include "tags/Id3Soundness.h"
 #include "tags/Id3Timeline.h"
+#include "tags/VorbisChapters.h"
 #include "tags/WaveMarkers.h"
 
 using namespace TagLib;
@@ -169,15 +170,16 @@ struct SongTags::Content {
 
 namespace {
 
-// The texts as the copy holds them: its own length, its own tempo.
-PropertyMap CopyTexts(PropertyMap texts, const std::string& tempo) {
+// The texts as the copy holds them: its own length, its own tempo, its chapter times.
+PropertyMap CopyTexts(const PropertyMap& source, const std::string& tempo, double speed) {
+    PropertyMap texts = WithMovedChapters(source, speed);
     texts.erase("LENGTH");
     texts.replace("BPM", StringList(String(tempo, String::UTF8)));
     return texts;
 }
 
 void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, double speed) {
-    tag.setProperties(CopyTexts(content.texts, std::to_string(std::llround(tempo))));
+    tag.setProperties(CopyTexts(content.texts, std::to_string(std::llround(tempo)), speed));
     for (const Picture& p : content.pictures) {
         auto* frame = new ID3v2::AttachedPictureFrame;  // owned by the tag
         frame->setTextEncoding(String::UTF8);
@@ -193,8 +195,8 @@ void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, d
 // FLAC keeps its pictures in blocks of their own, Ogg in the comment: `pictures` is either.
 template <typename PictureHolder>
 void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment,
-               PictureHolder& pictures, double tempo) {
-    comment.setProperties(CopyTexts(content.texts, TempoDecimals(tempo, 3)));
+               PictureHolder& pictures, double tempo, double speed) {
+    comment.setProperties(CopyTexts(content.texts, TempoDecimals(tempo, 3), speed));
     for (const Picture& p : content.pictures) {
         auto* picture = new FLAC::Picture;  // owned by the holder
         picture->setData(p.data);
@@ -239,7 +241,7 @@ bool Write(const SongTags::Content& content, IOStream* stream, TagContainer cont
             if (!file.isValid()) return false;
             WriteId3(content, *file.ID3v2Tag(), targetTempo, speed);
             file.InfoTag()->setProperties(
-                CopyTexts(content.texts, std::to_string(std::llround(targetTempo))));
+                CopyTexts(content.texts, std::to_string(std::llround(targetTempo)), speed));
             return file.save(RIFF::WAV::File::AllTags, File::StripNone, ID3v2::v4) &&
                    WriteMarkers(content, file, speed);
         }
@@ -252,19 +254,19 @@ bool Write(const SongTags::Content& content, IOStream* stream, TagContainer cont
         case TagContainer::kFlac: {
             FLAC::File file(stream, ID3v2::FrameFactory::instance(), false);
             if (!file.isValid()) return false;
-            WriteXiph(content, *file.xiphComment(true), file, targetTempo);
+            WriteXiph(content, *file.xiphComment(true), file, targetTempo, speed);
             return file.save();
         }
         case TagContainer::kVorbis: {
             Ogg::Vorbis::File file(stream, false);
             if (!file.isValid()) return false;
-            WriteXiph(content, *file.tag(), *file.tag(), targetTempo);
+            WriteXiph(content, *file.tag(), *file.tag(), targetTempo, speed);
             return file.save();
         }
         case TagContainer::kOpus: {
             Ogg::Opus::File file(stream, false);
             if (!file.isValid()) return false;
-            WriteXiph(content, *file.tag(), *file.tag(), targetTempo);
+            WriteXiph(content, *file.tag(), *file.tag(), targetTempo, speed);
             return file.save();
         }
     }
