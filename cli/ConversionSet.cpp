@@ -83,7 +83,8 @@ struct Tempi {
 // and R.
 std::optional<Tempi> OptionTempi(const Arguments& a) {
     if (a.ratio) {
-        if (a.from || TempoFromSource(a) || a.to) throw UsageError("--ratio ersetzt --from und --to");
+        if (a.from || TempoFromSource(a) || a.to)
+            throw UsageError("--ratio ersetzt --from und --to");
         return Tempi{1.0, *a.ratio};
     }
     if ((a.from || TempoFromSource(a)) && a.to) return Tempi{a.from, *a.to};

@@ -19,7 +19,6 @@
 #include "cli/UsageError.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/TagCarrying.h"
-#include "converter/TagCarrying.h"
 #include "platform/LibraryNotes.h"
 #include "platform/ReplacementFile.h"
 
@@ -131,10 +130,9 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
             std::error_code ignored;
             if (!options.force && std::filesystem::exists(c.target, ignored))
                 throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
-            const double from = c.sourceTempo ? *c.sourceTempo
-                                : options.fromTag
-                                    ? TempoTagOf(c.source)
-                                    : DetectTempo(c.source, sink, options.range).bpm;
+            const double from = c.sourceTempo     ? *c.sourceTempo
+                                : options.fromTag ? TempoTagOf(c.source)
+                                                  : DetectTempo(c.source, sink, options.range).bpm;
             ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, options.pitch,
                              options.tags);
         } catch (const TargetError& error) {
@@ -184,13 +182,12 @@ int main(int argc, char** argv) {
     const std::size_t files = arguments.detect ? arguments.operands.size() : set.conversions.size();
     const TempoRange range = arguments.range.value_or(TempoRange{});
     const BatchResult result =
-        arguments.detect
-            ? Detect(arguments.operands, range, jobs, display)
-            : Convert(set.conversions,
-                      {range, arguments.fromTag, arguments.force,
-                       arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
-                       arguments.noTags ? Tags::kLeftOut : Tags::kCarried},
-                      jobs, display);
+        arguments.detect ? Detect(arguments.operands, range, jobs, display)
+                         : Convert(set.conversions,
+                                   {range, arguments.fromTag, arguments.force,
+                                    arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
+                                    arguments.noTags ? Tags::kLeftOut : Tags::kCarried},
+                                   jobs, display);
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
     if (files > 1)
         display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));

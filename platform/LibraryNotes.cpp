@@ -9,7 +9,10 @@ std::FILE* SilenceLibraryNotes() {
     std::FILE* own = fdopen(copy, "w");
     std::FILE* nowhere = std::fopen("/dev/null", "we");
     if (!own || !nowhere) {
-        if (own) std::fclose(own); else close(copy);
+        if (own)
+            std::fclose(own);
+        else
+            close(copy);
         if (nowhere) std::fclose(nowhere);
         return stderr;
     }

@@ -8,7 +8,8 @@
 
 class DescriptorStream : public TagLib::IOStream {
 public:
-    DescriptorStream(int descriptor, bool writable) : descriptor_(descriptor), writable_(writable) {}
+    DescriptorStream(int descriptor, bool writable)
+        : descriptor_(descriptor), writable_(writable) {}
 
     // Whether a read, write or move failed or fell short.
     bool failed() const { return failed_; }

@@ -34,8 +34,7 @@ bool Id3FramesHold(const TagLib::ByteVector& tag) {
     unsigned int at = 0;
     if (header.extendedHeader() && version >= 3) {
         if (body.size() < 4) return false;
-        const unsigned int size =
-            version == 3 ? 4 + body.toUInt(0U, true) : Size24(body.mid(0, 4));
+        const unsigned int size = version == 3 ? 4 + body.toUInt(0U, true) : Size24(body.mid(0, 4));
         if (size > body.size()) return false;
         at = size;
     }

@@ -39,11 +39,11 @@ struct Picture {
 template <typename RiffFile>
 class ChunkedFile : public RiffFile {
 public:
-    using RiffFile::RiffFile;
     using RIFF::File::chunkCount;
     using RIFF::File::chunkData;
     using RIFF::File::chunkName;
     using RIFF::File::setChunkData;
+    using RiffFile::RiffFile;
 };
 
 std::string TempoDecimals(double tempo, int decimals) {
@@ -84,8 +84,8 @@ struct SongTags::Content {
     void TakeId3(const ID3v2::Tag& tag) {
         for (const ID3v2::Frame* frame : tag.frameList()) {
             if (const auto* picture = dynamic_cast<const ID3v2::AttachedPictureFrame*>(frame))
-                pictures.push_back({picture->picture(), picture->mimeType(),
-                                    picture->description(), picture->type()});
+                pictures.push_back({picture->picture(), picture->mimeType(), picture->description(),
+                                    picture->type()});
             else if (auto timed = MovedTimedFrame(*frame, 1))
                 timedFrames.push_back(std::move(timed));
         }
@@ -189,13 +189,14 @@ void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, d
         frame->setType(static_cast<ID3v2::AttachedPictureFrame::Type>(p.type));
         tag.addFrame(frame);
     }
-    for (const auto& timed : content.timedFrames) tag.addFrame(MovedTimedFrame(*timed, speed).release());
+    for (const auto& timed : content.timedFrames)
+        tag.addFrame(MovedTimedFrame(*timed, speed).release());
 }
 
 // FLAC keeps its pictures in blocks of their own, Ogg in the comment: `pictures` is either.
 template <typename PictureHolder>
-void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment,
-               PictureHolder& pictures, double tempo, double speed) {
+void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, PictureHolder& pictures,
+               double tempo, double speed) {
     comment.setProperties(CopyTexts(content.texts, TempoDecimals(tempo, 3), speed));
     for (const Picture& p : content.pictures) {
         auto* picture = new FLAC::Picture;  // owned by the holder

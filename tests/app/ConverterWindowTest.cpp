@@ -9,6 +9,7 @@
 #include "app/Unit2.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/FileDialogAnswer.h"
+#include "tests/support/Id3Bytes.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToneAnalysis.h"
@@ -188,6 +189,34 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"UnreadableWave", "120", "100", true, false,
                 "Nicht unterstütztes WAV-Format: PCM, 0 Kanäle, 16 Bit."}),
     [](const testing::TestParamInfo<Failing>& info) { return std::string(info.param.name); });
+
+// The copy is made; the error box then says what it lacks, and the window is ready again.
+TEST_F(ConverterWindowTest, BrokenTagsAreSaidInTheErrorBoxOnceTheCopyIsDone) {
+    const std::string source = folder / "in.wav", target = folder / "out.wav";
+    WriteBytes(source, Riff({Chunk("fmt ", FormatBody(1, 2, 16)),
+                             Chunk("data", FrameBytes(TestFrames(20000))),
+                             Chunk("id3 ", Id3Tag(kOverrunningFrame))}));
+    Fill(source, target, "120", "150");
+    QStringList texts;
+    bool doneWhenShown = false;
+    SetErrorPresenter([&](const QString&, const QString& text) {
+        texts << text;
+        doneWhenShown = std::filesystem::exists(target) && Button("Button3")->isEnabled();
+    });
+    converter.show();
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    EXPECT_EQ(texts,
+              QStringList{"Warnung: Die Tags der Quelldatei konnten nicht übernommen werden."});
+    EXPECT_TRUE(doneWhenShown);
+    ExpectReady();
+
+    // A sound source after it: no box.
+    WriteBytes(source, CanonicalWave(TestFrames(100)));
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    EXPECT_EQ(texts.size(), 1);
+    SetErrorPresenter({});
+    converter.close();
+}
 
 TEST_F(ConverterWindowTest, FileErrorsSayWhichFileIsAtFault) {
     WriteBytes(folder / "in.wav", CanonicalWave(TestFrames(100)));

@@ -224,14 +224,15 @@ TEST_F(ConvertCommand, BrokenTagsAreAWarningInTheProgramsOwnWords) {
     for (const bool terminal : {false, true}) {
         const std::vector<std::string> args = {"-f", "in.mp3", "out.wav", "120", "150"};
         const ProgramRun run =
-            terminal ? RunProgramOnTerminal(kProgram, {"-f", folder / "in.mp3", folder / "out.wav",
-                                                       "120", "150"})
+            terminal ? RunProgramOnTerminal(
+                           kProgram, {"-f", folder / "in.mp3", folder / "out.wav", "120", "150"})
                      : Run(args);
         EXPECT_EQ(run.status, 0) << run.err;
         const std::string in = terminal ? folder / "in.mp3" : "in.mp3";
-        EXPECT_NE(run.err.find("tempolot-convert: " + in +
-                               ": Warnung: Die Tags der Quelldatei konnten nicht übernommen werden"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("tempolot-convert: " + in +
+                         ": Warnung: Die Tags der Quelldatei konnten nicht übernommen werden"),
+            std::string::npos)
             << run.err;
         for (const char* foreign : {"mpg123", "Note:", "error:", "Whoa"})
             EXPECT_EQ(run.err.find(foreign), std::string::npos) << run.err;

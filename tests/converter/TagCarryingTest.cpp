@@ -11,8 +11,8 @@
 #include <string>
 #include <tuple>
 
-#include "converter/ConverterMessages.h"
 #include "converter/ConvertWaveTempo.h"
+#include "converter/ConverterMessages.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingSink.h"
@@ -30,9 +30,8 @@ bool HoldsVorbisComments(const std::string& ext) {
     return ext == ".flac" || ext == ".ogg" || ext == ".opus";
 }
 
-void Convert(const std::string& from, const std::string& to, double sourceTempo,
-             double targetTempo, RecordingSink& sink, Pitch pitch = Pitch::kFollowsTempo,
-             Tags tags = Tags::kCarried) {
+void Convert(const std::string& from, const std::string& to, double sourceTempo, double targetTempo,
+             RecordingSink& sink, Pitch pitch = Pitch::kFollowsTempo, Tags tags = Tags::kCarried) {
     ConvertWaveTempo(from, to, sourceTempo, targetTempo, sink, pitch, tags);
     ASSERT_EQ(sink.finished, 1);
 }
@@ -215,10 +214,9 @@ TEST(TagCarrying, WaveMarkersMoveOntoTheNewTimeline) {
         SCOPED_TRACE(generalPath ? "8-bit source, general path" : "exact path");
         TemporaryFolder folder;
         const Bytes audio = generalPath ? Bytes(30000 * 2, 0x80) : FrameBytes(TestFrames(30000));
-        WriteBytes(folder / "in.wav",
-                   Riff({Chunk("fmt ", FormatBody(1, 2, generalPath ? 8 : 16)),
-                         Chunk("data", audio), Chunk("cue ", cue), Chunk("smpl", smpl),
-                         Chunk("LIST", adtl)}));
+        WriteBytes(folder / "in.wav", Riff({Chunk("fmt ", FormatBody(1, 2, generalPath ? 8 : 16)),
+                                            Chunk("data", audio), Chunk("cue ", cue),
+                                            Chunk("smpl", smpl), Chunk("LIST", adtl)}));
         RecordingSink sink, flacSink;
         Convert(folder / "in.wav", folder / "out.wav", 120, 150, sink);
         Convert(folder / "in.wav", folder / "out.flac", 120, 150, flacSink);
@@ -227,9 +225,9 @@ TEST(TagCarrying, WaveMarkersMoveOntoTheNewTimeline) {
         const Bytes movedCue = ChunkData(out, "cue ").value_or(Bytes(4, 0));
         ASSERT_EQ(Field(movedCue, 0), 3u);
         for (uint32_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(Field(movedCue, 4 + 24 * i), i + 1);             // its name
-            EXPECT_EQ(Field(movedCue, 8 + 24 * i), i * 8000);           // its position
-            EXPECT_EQ(Field(movedCue, 24 + 24 * i), i * 8000);          // its sample offset
+            EXPECT_EQ(Field(movedCue, 4 + 24 * i), i + 1);      // its name
+            EXPECT_EQ(Field(movedCue, 8 + 24 * i), i * 8000);   // its position
+            EXPECT_EQ(Field(movedCue, 24 + 24 * i), i * 8000);  // its sample offset
         }
         const Bytes movedLoops = ChunkData(out, "smpl").value_or(Bytes(60, 0));
         EXPECT_EQ(Field(movedLoops, 8), 22676u);  // the sample period stays
@@ -237,7 +235,8 @@ TEST(TagCarrying, WaveMarkersMoveOntoTheNewTimeline) {
         EXPECT_EQ(Field(movedLoops, 36 + 12), 20000u);
         std::optional<Bytes> labels;
         for (const auto& [name, data] : Chunks(out))
-            if (name == "LIST" && data.size() >= 4 && std::string(data.begin(), data.begin() + 4) == "adtl")
+            if (name == "LIST" && data.size() >= 4 &&
+                std::string(data.begin(), data.begin() + 4) == "adtl")
                 labels = data;
         ASSERT_TRUE(labels);
         EXPECT_EQ(Field(*labels, 4 + Chunk("labl", label).size() + 12), 10000u);
@@ -298,9 +297,9 @@ TEST_P(BrokenTags, ConvertTheAudioAndWarn) {
     std::string source;
     if (c.wave) {
         source = folder / "in.wav";
-        WriteBytes(source, Riff({Chunk("fmt ", FormatBody(1, 2, 16)),
-                                 Chunk("data", FrameBytes(TestFrames(20000))),
-                                 Chunk("id3 ", c.tag)}));
+        WriteBytes(source,
+                   Riff({Chunk("fmt ", FormatBody(1, 2, 16)),
+                         Chunk("data", FrameBytes(TestFrames(20000))), Chunk("id3 ", c.tag)}));
     } else {
         source = folder / "in.mp3";
         WriteMp3WithHeadTag(source, c.tag);
@@ -318,8 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"FrameIdOfNoLetters", false,
                                  Id3Tag({'t', '#', '1', '!', 0, 0, 0, 1, 0, 0, 'x'})},
                       BrokenCase{"WaveId3TagSizeBeyondItsChunk", true, Id3Tag({}, 4000)},
-                      BrokenCase{"WaveId3ChunkWithABrokenFrame", true,
-                                 Id3Tag(kOverrunningFrame)}),
+                      BrokenCase{"WaveId3ChunkWithABrokenFrame", true, Id3Tag(kOverrunningFrame)}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TagCarrying, SoundTagsGiveNoWarning) {

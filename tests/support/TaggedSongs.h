@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Id3Bytes.h"
+
 struct TestPicture {
     std::string data;
     std::string mimeType;
@@ -41,17 +43,17 @@ struct TestTags {
 // What a DJ's tagger writes: the common fields, a front and a back cover.
 inline TestTags FullTags() {
     TestTags tags;
-    tags.texts = {{"TITLE", {"Nachtzug"}},         {"ARTIST", {"Die Weichensteller"}},
-                  {"ALBUM", {"Gleis 7"}},          {"ALBUMARTIST", {"Verschiedene"}},
-                  {"TRACKNUMBER", {"3/12"}},       {"DISCNUMBER", {"1/2"}},
-                  {"DATE", {"2021"}},              {"GENRE", {"Tango"}},
-                  {"COMPOSER", {"Ana Müller"}},    {"COMMENT", {"für den Ball"}},
-                  {"ISRC", {"DEA102100123"}},      {"LYRICS", {"Erste Zeile\nZweite Zeile"}}};
+    tags.texts = {{"TITLE", {"Nachtzug"}},      {"ARTIST", {"Die Weichensteller"}},
+                  {"ALBUM", {"Gleis 7"}},       {"ALBUMARTIST", {"Verschiedene"}},
+                  {"TRACKNUMBER", {"3/12"}},    {"DISCNUMBER", {"1/2"}},
+                  {"DATE", {"2021"}},           {"GENRE", {"Tango"}},
+                  {"COMPOSER", {"Ana Müller"}}, {"COMMENT", {"für den Ball"}},
+                  {"ISRC", {"DEA102100123"}},   {"LYRICS", {"Erste Zeile\nZweite Zeile"}}};
     std::string png("\x89PNG\r\n\x1a\n", 8);
     png += std::string(3000, '\x42');
-    tags.pictures = {{png, "image/png", "Vorderseite", 3},
-                     {std::string("\xff\xd8\xff\xe0") + std::string(500, '\x17'), "image/jpeg",
-                      "Rückseite", 4}};
+    tags.pictures = {
+        {png, "image/png", "Vorderseite", 3},
+        {std::string("\xff\xd8\xff\xe0") + std::string(500, '\x17'), "image/jpeg", "Rückseite", 4}};
     return tags;
 }
 
@@ -60,9 +62,12 @@ inline TestTags FullTags() {
 inline void WriteTone(const std::string& path, double seconds = 1) {
     const std::string ext = std::filesystem::path(path).extension().string();
     const std::map<std::string, int> formats = {
-        {".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
-        {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-        {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},    {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}};
+        {".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+        {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}};
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = 2;
@@ -127,7 +132,8 @@ inline std::vector<TestPicture> Id3Pictures(TagLib::ID3v2::Tag* tag) {
     std::vector<TestPicture> pictures;
     if (!tag) return pictures;
     for (const auto* frame : tag->frameListMap()["APIC"])
-        pictures.push_back(FromId3(*dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)));
+        pictures.push_back(
+            FromId3(*dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)));
     return pictures;
 }
 
@@ -204,31 +210,16 @@ inline TestTags ReadTags(const std::string& path) {
     return tags;
 }
 
-// An ID3v2.3 tag of a title frame and a second frame as `second` has it.
-inline std::vector<unsigned char> Id3Tag(const std::vector<unsigned char>& second, uint32_t declaredSize = 0) {
-    std::vector<unsigned char> frames;
-    const std::string title = "TIT2";
-    frames.insert(frames.end(), title.begin(), title.end());
-    const std::vector<unsigned char> titleRest = {0, 0, 0, 5, 0, 0, 0, 'L', 'i', 'e', 'd'};
-    frames.insert(frames.end(), titleRest.begin(), titleRest.end());
-    frames.insert(frames.end(), second.begin(), second.end());
-    const uint32_t size = declaredSize ? declaredSize : static_cast<uint32_t>(frames.size());
-    std::vector<unsigned char> tag = {'I', 'D', '3', 3, 0, 0};
-    for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<unsigned char>(size >> shift & 0x7F));
-    tag.insert(tag.end(), frames.begin(), frames.end());
-    return tag;
-}
-
-inline const std::vector<unsigned char> kOverrunningFrame = {'T', 'P', 'E', '1', 0, 0x7F, 0, 0, 0, 0, 0, 'A'};
-
 // A one-second MP3 with `tag` (bytes as stored, sound or not) put before its audio.
 inline void WriteMp3WithHeadTag(const std::string& path, const std::vector<unsigned char>& tag) {
     WriteTone(path);
     std::vector<unsigned char> bytes = tag;
     {
         std::ifstream in(path, std::ios::binary);
-        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }

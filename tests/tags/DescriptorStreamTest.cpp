@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Edit{"InsertAtTheHead", 100, "head", 0, 0},
                       Edit{"ReplaceWithLonger", 100, "LONGER", 20, 2},
                       Edit{"ReplaceWithShorter", 100, "s", 20, 9},
-                      Edit{"ReplaceInPlace", 100, "same", 30, 4},
-                      Edit{"Remove", 100, "", 40, 25},
+                      Edit{"ReplaceInPlace", 100, "same", 30, 4}, Edit{"Remove", 100, "", 40, 25},
                       Edit{"InsertBeforeMoreThanOneMoveBlock", 3'500'000, Pattern(70'001), 17, 0},
                       Edit{"RemoveBeforeMoreThanOneMoveBlock", 3'500'000, "", 3, 1'234'567}),
     [](const auto& info) { return info.param.name; });

@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Unsynchronised: the frame's 0xFF 0xE0 is stored as 0xFF 0x00 0xE0; sizes count the
         // bytes after decoding.
         Case{"Version3Unsynchronised",
-             Tag(3, Frame("TIT2", Plain(4), Bytes("\0\xFF\x00\xE0" "a", 5)), static_cast<char>(0x80)),
+             Tag(3,
+                 Frame("TIT2", Plain(4),
+                       Bytes("\0\xFF\x00\xE0"
+                             "a",
+                             5)),
+                 static_cast<char>(0x80)),
              true},
         Case{"JunkAfterThePadding",
              Tag(3, Frame("TIT2", Plain(5), kText) + Bytes(8, '\0') + "junk"), false},
