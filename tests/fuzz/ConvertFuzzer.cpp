@@ -1,6 +1,7 @@
 // Fuzzes the converter end to end: the input's first four bytes choose the two tempi, the
-// target's format (WAV, FLAC or AIFF) and, for a quarter of the inputs, the pitch kept; the rest is
-// written as the source file, and the real ConvertWaveTempo runs on it into a target that already
+// target's format (WAV, FLAC, AIFF, MP3 or Ogg Vorbis, each tagged in its own way) and, for a
+// quarter of the inputs, the pitch kept; the rest is written as the source file (its tags read
+// whatever its container), and the real ConvertWaveTempo runs on it into a target that already
 // exists. Every input must end in a well-formed output or in one of the program's own errors; the
 // source never changes, a failure leaves the old target as it was, and no temporary file stays
 // behind.
@@ -120,8 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double sourceTempo = Tempo(data[0], data[1]);
     const double targetTempo = Tempo(data[2], data[3]);
     const std::string source = Folder() + "/in.wav";
-    static const char* const kExtensions[] = {"wav", "wav", "flac", "aiff"};
-    const std::string target = Folder() + "/out." + kExtensions[data[3] >> 6];
+    static const char* const kExtensions[] = {"wav",  "wav",  "wav", "flac",
+                                              "flac", "aiff", "mp3", "ogg"};
+    const std::string target = Folder() + "/out." + kExtensions[data[3] >> 5];
     Write(source, data + 4, size - 4);
     const uint8_t oldTarget[] = "old target";
     Write(target, oldTarget, sizeof oldTarget);
