@@ -66,7 +66,8 @@ uint32_t U32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
 }
 
-// The exact path's output, and libsndfile's for 16-bit stereo PCM: the canonical header.
+// The exact path's output, and libsndfile's for 16-bit stereo PCM: the canonical header, the
+// data, then only the tags' chunks, each within the file.
 void CheckCanonical(const Bytes& out) {
     Check(out.size() >= 44, "output shorter than its header");
     Check(
@@ -77,8 +78,16 @@ void CheckCanonical(const Bytes& out) {
     Check(std::memcmp(out.data() + 36, "data", 4) == 0, "output data id");
     const uint32_t size = U32(out, 40);
     Check(size % 4 == 0, "output data not whole frames");
-    Check(U32(out, 4) == size + 36, "output RIFF size");
-    Check(out.size() == 44 + static_cast<size_t>(size), "output length differs from its header");
+    Check(U32(out, 4) == out.size() - 8, "output RIFF size");
+    size_t at = 44 + static_cast<size_t>(size);
+    Check(at <= out.size(), "output data beyond the file");
+    while (at < out.size()) {
+        Check(at + 8 <= out.size(), "output ends within a chunk header");
+        const size_t chunk = U32(out, at + 4);
+        Check(chunk <= out.size() - at - 8, "output chunk beyond the file");
+        at += 8 + chunk + (chunk & 1);
+    }
+    Check(at == out.size(), "output chunk padding beyond the file");
 }
 
 bool IsSixteenBitStereoWave(const Bytes& out) {
