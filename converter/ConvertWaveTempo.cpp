@@ -64,7 +64,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
         if (pitch == Pitch::kKept)
             ConvertKeepingPitch(decoded, targetPath, container, q, sink, finish);
         else
-            ConvertWithSndfile(decoded, targetPath, container, q, sink, finish);
+            ConvertWithSndfile(decoded, targetPath, container, q, sink, GeneralSpeed(), finish);
     }
     source.Close();
     if (carrying && carrying->lost()) sink.Warning(kTagsNotCarried);

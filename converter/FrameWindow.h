@@ -2,28 +2,34 @@
 // pieces of constant size: Pair(n) gives frames n and n + 1 one after the other, for n that never
 // falls. Frames from `frames` on, and any that the file lacks, are silence; end() tells where the
 // file really ended once reading has found out, well ahead of the frames asked for. Integer
-// samples are held in their own range (shifted down from libsndfile's full 32-bit scale).
+// samples are held in their own range (shifted down from libsndfile's full 32-bit scale). A
+// window that decodes ahead reads through an AheadReader, on a thread of its own, and never seeks.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
+#include "converter/AheadReader.h"
 #include "converter/SoundFile.h"
 
 template <typename Sample>
 class FrameWindow {
 public:
-    FrameWindow(SoundFile& file, int channels, int64_t frames, int integerBits, bool canSeek)
+    FrameWindow(SoundFile& file, int channels, int64_t frames, int integerBits, bool canSeek,
+                bool decodeAhead)
         : file_(file),
           channels_(channels),
           frames_(frames),
           shift_(32 - integerBits),
-          canSeek_(canSeek),
+          canSeek_(canSeek && !decodeAhead),
           end_(frames),
-          samples_(static_cast<std::size_t>(kCapacity) * channels) {}
+          samples_(static_cast<std::size_t>(kCapacity) * channels) {
+        if (decodeAhead) ahead_.emplace(file, channels, frames);
+    }
 
     const Sample* Pair(int64_t n) {
         if (n < first_ || n + 2 > first_ + held_) MoveTo(n);
@@ -68,7 +74,9 @@ private:
 
     int64_t ReadFromFile(Sample* into, int64_t wanted) {
         wanted = std::min(wanted, frames_ - read_);
-        const int64_t got = exhausted_ || wanted <= 0 ? 0 : file_.Read(into, wanted);
+        const int64_t got = exhausted_ || wanted <= 0 ? 0
+                            : ahead_                  ? ahead_->Read(into, wanted)
+                                                      : file_.Read(into, wanted);
         if (got < wanted) {
             exhausted_ = true;
             end_ = std::min(end_, read_ + got);
@@ -99,4 +107,5 @@ private:
     int64_t held_ = 0;   // frames held from first_ on
     int64_t read_ = 0;   // index of the next frame the file gives
     bool exhausted_ = false;
+    std::optional<AheadReader<Sample>> ahead_;  // last: stops its thread before the rest goes
 };

@@ -124,14 +124,23 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
     return made;
 }
 
+// Decoding is most of the work for these: FLAC, Ogg, MP3, and codecs other than plain PCM.
+bool IsCompressed(int sndfileFormat) {
+    const int container = sndfileFormat & SF_FORMAT_TYPEMASK;
+    return container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG ||
+           container == SF_FORMAT_MPEG || !SourceSamplesOf(sndfileFormat).plain;
+}
+
 template <typename In, typename Out>
 void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q,
-              int64_t outputFrames, ProgressSink& sink) {
+              int64_t outputFrames, ProgressSink& sink, const GeneralSpeed& speed) {
     const SF_INFO& info = source.info();
     const int channels = info.channels;
-    // Plain PCM and floats seek to a frame without decoding what lies before it.
+    // Plain PCM and floats seek to a frame without decoding what lies before it; compressed
+    // files are decoded beside the resampling.
     FrameWindow<In> window(source, channels, info.frames, map.sourceBits,
-                           SourceSamplesOf(info.format).plain && info.seekable);
+                           SourceSamplesOf(info.format).plain && info.seekable,
+                           speed.decodeAhead && IsCompressed(info.format));
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
 
@@ -154,14 +163,15 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
 
 template <typename In>
 void ResampleInto(SoundFile& source, SoundFile& target, const Mapping& map,
-                  const SampleType& written, double q, int64_t outputFrames, ProgressSink& sink) {
+                  const SampleType& written, double q, int64_t outputFrames, ProgressSink& sink,
+                  const GeneralSpeed& speed) {
     switch (written.kind) {
         case SampleType::Kind::kInteger:
-            return Resample<In, int32_t>(source, target, map, q, outputFrames, sink);
+            return Resample<In, int32_t>(source, target, map, q, outputFrames, sink, speed);
         case SampleType::Kind::kFloat:
-            return Resample<In, float>(source, target, map, q, outputFrames, sink);
+            return Resample<In, float>(source, target, map, q, outputFrames, sink, speed);
         case SampleType::Kind::kDouble:
-            return Resample<In, double>(source, target, map, q, outputFrames, sink);
+            return Resample<In, double>(source, target, map, q, outputFrames, sink, speed);
     }
 }
 
@@ -173,7 +183,8 @@ Extended UnitOf(const SampleType& type) {
 }  // namespace
 
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
-                        double q, ProgressSink& sink, const FinishingStep& finish) {
+                        double q, ProgressSink& sink, const GeneralSpeed& speed,
+                        const FinishingStep& finish) {
     const SF_INFO& info = source.info();
     const int64_t outputFrames = DecodedOutputFrames(info.frames, q);
     SoundTarget target(targetPath, container, info, outputFrames);
@@ -185,13 +196,13 @@ void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Contai
     SoundFile& file = target.file();
     switch (in.kind) {
         case SampleType::Kind::kInteger:
-            ResampleInto<int32_t>(source, file, map, written, q, outputFrames, sink);
+            ResampleInto<int32_t>(source, file, map, written, q, outputFrames, sink, speed);
             break;
         case SampleType::Kind::kFloat:
-            ResampleInto<float>(source, file, map, written, q, outputFrames, sink);
+            ResampleInto<float>(source, file, map, written, q, outputFrames, sink, speed);
             break;
         case SampleType::Kind::kDouble:
-            ResampleInto<double>(source, file, map, written, q, outputFrames, sink);
+            ResampleInto<double>(source, file, map, written, q, outputFrames, sink, speed);
             break;
     }
     target.Commit(finish);

@@ -12,7 +12,14 @@
 #include "converter/SoundFile.h"
 #include "converter/TargetFormat.h"
 
+// How the work is shared out; the output and the reports are the same whatever it says.
+struct GeneralSpeed {
+    // Compressed sources (FLAC, Ogg, MP3, ...) decoded on a thread of their own.
+    bool decodeAhead = true;
+};
+
 // Reports the share of the source consumed, from 0, never falling, at each new percent;
 // Finished is the caller's. `finish` runs on the complete output.
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
-                        double q, ProgressSink& sink, const FinishingStep& finish = {});
+                        double q, ProgressSink& sink, const GeneralSpeed& speed = GeneralSpeed(),
+                        const FinishingStep& finish = {});

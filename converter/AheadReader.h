@@ -1,0 +1,134 @@
+// Decodes a SoundFile on a thread of its own, a few pieces ahead of the frames asked for, so that
+// decoding (FLAC, MP3, Vorbis, Opus: most of a conversion's work) runs beside the resampling and
+// the writing instead of before them. Read gives the frames in order as SoundFile::Read would:
+// fewer only at the file's end (or at `frames`, read no further), and a decoder's error is raised
+// again by the Read that reaches it. A few pieces of constant size circulate, so memory stays
+// constant; destroying the reader stops its thread at the next piece.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "converter/SoundFile.h"
+
+template <typename Sample>
+class AheadReader {
+public:
+    AheadReader(SoundFile& file, int channels, int64_t frames)
+        : file_(file), channels_(channels), left_(frames) {
+        for (int i = 0; i < kPieces; ++i) {
+            pieces_[i].samples.resize(static_cast<std::size_t>(kPieceFrames) * channels);
+            free_.push_back(i);
+        }
+        thread_ = std::thread([this] { DecodeAhead(); });
+    }
+    AheadReader(const AheadReader&) = delete;
+    AheadReader& operator=(const AheadReader&) = delete;
+    ~AheadReader() {
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    int64_t Read(Sample* into, int64_t wanted) {
+        int64_t given = 0;
+        while (given < wanted) {
+            if (current_ < 0 && !TakeNextPiece()) break;
+            Piece& piece = pieces_[current_];
+            const int64_t count = std::min(wanted - given, piece.frames - used_);
+            std::memcpy(into + given * channels_, piece.samples.data() + used_ * channels_,
+                        static_cast<std::size_t>(count * channels_) * sizeof(Sample));
+            given += count;
+            used_ += count;
+            if (used_ == piece.frames) ReleaseCurrent();
+        }
+        return given;
+    }
+
+private:
+    static constexpr int kPieces = 4;
+    static constexpr int64_t kPieceFrames = 8192;
+
+    struct Piece {
+        std::vector<Sample> samples;
+        int64_t frames = 0;
+    };
+
+    // False at the end; raises the decoder's error where it met one.
+    bool TakeNextPiece() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty() || ended_; });
+        if (full_.empty()) {
+            if (error_) std::rethrow_exception(error_);
+            return false;
+        }
+        current_ = full_.front();
+        full_.pop_front();
+        used_ = 0;
+        return true;
+    }
+
+    void ReleaseCurrent() {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(current_);
+        }
+        current_ = -1;
+        changed_.notify_all();
+    }
+
+    void DecodeAhead() {
+        std::unique_lock lock(mutex_);
+        while (left_ > 0) {
+            changed_.wait(lock, [this] { return !free_.empty() || abandoned_; });
+            if (abandoned_) return;
+            const int index = free_.front();
+            free_.pop_front();
+            lock.unlock();
+            Piece& piece = pieces_[index];
+            const int64_t asked = std::min(kPieceFrames, left_);
+            std::exception_ptr error;
+            try {
+                piece.frames = file_.Read(piece.samples.data(), asked);
+            } catch (...) {
+                error = std::current_exception();
+                piece.frames = 0;
+            }
+            lock.lock();
+            left_ = piece.frames < asked || error ? 0 : left_ - asked;
+            error_ = error;
+            if (piece.frames > 0)
+                full_.push_back(index);
+            else
+                free_.push_back(index);
+            changed_.notify_all();
+        }
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    SoundFile& file_;
+    const int channels_;
+    Piece pieces_[kPieces];
+    int current_ = -1;  // the piece being read from, the reading side's
+    int64_t used_ = 0;  // its frames already given
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<int> free_;
+    std::deque<int> full_;
+    int64_t left_;  // frames still to decode, the decoding side's
+    bool ended_ = false;
+    bool abandoned_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;
+};

@@ -1,0 +1,107 @@
+// Compressed sources decoded on a thread of their own give the bytes and the reports of decoding
+// in line, at every width, channel count and ratio, and for files cut off or damaged on the way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "converter/GeneralConversion.h"
+#include "platform/RecordFile.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/SoundSamples.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace {
+
+struct Outcome {
+    std::vector<unsigned char> bytes;
+    std::vector<int64_t> reports;
+    std::string error;
+};
+
+Outcome Convert(const std::string& source, const std::string& target, double q, bool ahead) {
+    RecordingSink sink;
+    const std::string error = ErrorMessage([&] {
+        RecordFile file = RecordFile::OpenForReading(source);
+        std::string why;
+        SoundFile decoded = SoundFile::OpenForReading(file.descriptor(), why);
+        ASSERT_TRUE(decoded.IsOpen()) << why;
+        GeneralSpeed speed;
+        speed.decodeAhead = ahead;
+        ConvertWithSndfile(decoded, target, ContainerOf(target), q, sink, speed);
+    });
+    Outcome outcome{ReadBytes(target), sink.reports, error};
+    std::filesystem::remove(target);
+    return outcome;
+}
+
+Sound Noise(int format, int channels, int rate, int64_t frames) {
+    Sound sound{format, channels, rate, {}};
+    const int bits = IntegerBits(format);
+    uint32_t state = 7;
+    for (int64_t i = 0; i < frames * channels; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double unit = static_cast<double>(state >> 8) * 0x1p-24 * 1.6 - 0.8;
+        sound.samples.push_back(bits > 0 ? std::floor(unit * std::ldexp(1.0, bits - 1)) : unit);
+    }
+    return sound;
+}
+
+struct Source {
+    const char* name;
+    const char* extension;
+    int format;
+    int channels;
+    int rate;
+};
+
+class DecodeAhead : public ::testing::TestWithParam<Source> {};
+
+TEST_P(DecodeAhead, GivesTheBytesAndReportsOfDecodingInLine) {
+    const Source& s = GetParam();
+    TemporaryFolder folder;
+    const std::string source = folder / (std::string("in.") + s.extension);
+    WriteSound(source, Noise(s.format, s.channels, s.rate, 50'000));  // several decoded pieces
+    for (const char* target : {"out.wav", "out.flac"}) {
+        for (const double q : {0.25, -0.2, -0.7, 8.0}) {
+            const Outcome inLine = Convert(source, folder / target, q, false);
+            const Outcome ahead = Convert(source, folder / target, q, true);
+            EXPECT_EQ(inLine.error, "(no error)");
+            EXPECT_EQ(ahead.bytes, inLine.bytes) << target << " q = " << q;
+            EXPECT_EQ(ahead.reports, inLine.reports) << target << " q = " << q;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DecodeAhead,
+    ::testing::Values(Source{"Flac16Stereo", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},
+                      Source{"Flac24Mono", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 96000},
+                      Source{"Flac8SixChannels", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, 6, 48000},
+                      Source{"VorbisStereo", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
+                      Source{"OpusMono", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000},
+                      Source{"Mp3Stereo", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2,
+                             44100},
+                      Source{"ImaAdpcmWave", "wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 22050}),
+    [](const auto& info) { return info.param.name; });
+
+// A file that ends early, or turns to garbage: both ways meet it at the same frame.
+TEST(DecodeAhead, MeetsACutOrDamagedFileAsDecodingInLineDoes) {
+    TemporaryFolder folder;
+    WriteSound(folder / "whole.flac", Noise(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 60'000));
+    std::vector<unsigned char> bytes = ReadBytes(folder / "whole.flac");
+    WriteBytes(folder / "cut.flac", {bytes.begin(), bytes.begin() + bytes.size() / 2});
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4000; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 31);
+    WriteBytes(folder / "damaged.flac", bytes);
+    for (const char* name : {"cut.flac", "damaged.flac"}) {
+        const Outcome inLine = Convert(folder / name, folder / "out.wav", 0.25, false);
+        const Outcome ahead = Convert(folder / name, folder / "out.wav", 0.25, true);
+        EXPECT_EQ(ahead.error, inLine.error) << name;
+        EXPECT_EQ(ahead.bytes, inLine.bytes) << name;
+        EXPECT_EQ(ahead.reports, inLine.reports) << name;
+    }
+}
+
+}  // namespace
