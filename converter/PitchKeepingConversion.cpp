@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "converter/ConversionRefused.h"
@@ -138,13 +139,20 @@ private:
     std::vector<float*> pointers_;
 };
 
+// The library's notes (an unusual sample rate, say) would reach the user's terminal on their own.
+struct QuietLog : RubberBandStretcher::Logger {
+    void log(const char*) override {}
+    void log(const char*, double) override {}
+    void log(const char*, double, double) override {}
+};
+
 template <typename Out>
 void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int64_t outputFrames,
              ProgressSink& sink) {
     const SF_INFO& info = source.info();
     RubberBandStretcher stretcher(
         static_cast<std::size_t>(info.samplerate), static_cast<std::size_t>(info.channels),
-        RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner,
+        std::make_shared<QuietLog>(), RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner,
         1.0 / (q + 1.0));
     stretcher.setMaxProcessSize(kBlock);
     ChannelBlocks in(info.channels, BlockFor(info.frames));
