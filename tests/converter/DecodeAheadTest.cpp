@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "converter/ConvertWaveTempo.h"
 #include "converter/GeneralConversion.h"
 #include "platform/RecordFile.h"
 #include "tests/support/ErrorMessage.h"
@@ -102,6 +103,23 @@ TEST(DecodeAhead, MeetsACutOrDamagedFileAsDecodingInLineDoes) {
         EXPECT_EQ(ahead.bytes, inLine.bytes) << name;
         EXPECT_EQ(ahead.reports, inLine.reports) << name;
     }
+}
+
+// A stop asked for in a report (as the command line's signals do) unwinds at once: the decoding
+// thread ends, the temporary goes, the old target stays.
+TEST(DecodeAhead, AStopMidwayEndsTheDecoderAndLeavesTheOldTarget) {
+    TemporaryFolder folder;
+    WriteSound(folder / "in.flac", Noise(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 200'000));
+    WriteBytes(folder / "out.wav", {'o', 'l', 'd'});
+    struct Stop {};
+    RecordingSink sink;
+    sink.onReport = [&] {
+        if (sink.reports.back() >= 30) throw Stop();
+    };
+    EXPECT_THROW(ConvertWaveTempo(folder / "in.flac", folder / "out.wav", 100, 125, sink), Stop);
+    EXPECT_EQ(sink.reports.back(), 30);
+    EXPECT_EQ(ReadBytes(folder / "out.wav"), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.Names().size(), 2u);
 }
 
 }  // namespace
