@@ -39,6 +39,12 @@ public:
     // The frame count the file declared, or the smaller one it turned out to hold.
     int64_t end() const { return end_; }
 
+    // The frames held now, from first() to heldEnd(): Pair(n) for n in [first(), heldEnd() - 1)
+    // is held() + (n - first()) x channels, and reads nothing.
+    int64_t first() const { return first_; }
+    int64_t heldEnd() const { return first_ + held_; }
+    const Sample* held() const { return samples_.data(); }
+
 private:
     static constexpr int64_t kCapacity = 8192;  // frames
 

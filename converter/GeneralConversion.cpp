@@ -28,6 +28,8 @@ public:
 
     // The source's frame count, as the shares are taken of it.
     int64_t frames() const { return count_; }
+    // Positions below this report nothing.
+    double nextAt() const { return nextAt_; }
     // A file that turned out shorter: the shares from here on are of what it holds.
     void SetFrames(int64_t frames) {
         count_ = frames;
@@ -119,6 +121,27 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
         if (window.end() != share.frames()) {
             share.SetFrames(window.end());
             outputFrames = std::min(outputFrames, OutputFrames(window.end(), q));
+        }
+        // Then a run of frames that need the mix alone: plain steps of the position, pairs the
+        // window holds, no report due. Each is made as the loop above would make it.
+        const int64_t most = std::min(piece - made, outputFrames - k) - 1;
+        const int64_t run = stepper.StepsBelow(
+            position, std::min(static_cast<double>(window.heldEnd() - 1), share.nextAt()),
+            std::min(stepper.FastSteps(position), most));
+        const In* const held = window.held();
+        const double step = stepper.fastStep();
+        for (int64_t j = 1; j <= run; ++j) {
+            const double at = position + static_cast<double>(j) * step;
+            const int64_t m = static_cast<int64_t>(at);
+            const double u = at - static_cast<double>(m);
+            const In* pair = held + (m - window.first()) * channels;
+            o = MixFrame<In, Out, kChannels>(u, pair, pair + channels, map, margins.At(u), channels,
+                                             o);
+        }
+        if (run > 0) {
+            position += static_cast<double>(run) * step;
+            made += run;
+            k += run;
         }
     }
     return made;

@@ -143,6 +143,33 @@ TEST_P(EveryLayout, ConvertsExactlyByTheRules) {
     }
 }
 
+// Long enough for the runs of plain steps to meet window, piece and report boundaries many times.
+TEST_F(GeneralConversion, LongSourcesConvertExactlyAcrossEveryBoundary) {
+    const struct {
+        int format;
+        int channels;
+    } layouts[] = {{SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2},
+                   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+                   {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 6},
+                   {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2},
+                   {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2}};
+    for (const auto& layout : layouts) {
+        const Sound source = Source(layout.format, layout.channels, 44100, 100'003);
+        const char* extension =
+            (layout.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? "flac" : "wav";
+        for (const auto& [from, to] : {std::pair{100.0, 125.0}, {125.0, 100.0}, {97.0, 131.3}}) {
+            const double q = SpeedRatioLessOne(from, to);
+            const Sound result = Convert(source, extension, "wav", from, to);
+            const std::vector<long double> expected =
+                Expected(source, (layout.format & SF_FORMAT_SUBMASK) | SF_FORMAT_WAV, q);
+            ASSERT_EQ(result.samples.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(result.samples[i], expected[i])
+                    << layout.channels << " channels, " << from << " -> " << to << ", sample " << i;
+        }
+    }
+}
+
 constexpr int kWav = SF_FORMAT_WAV;
 constexpr int kAiff = SF_FORMAT_AIFF;
 constexpr int kFlac = SF_FORMAT_FLAC;
