@@ -208,6 +208,9 @@ Extended UnitOf(const SampleType& type) {
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
                         double q, ProgressSink& sink, const GeneralSpeed& speed,
                         const FinishingStep& finish) {
+    GeneralSpeed used = speed;
+    // Three busy threads on two cores would slow the encoder down.
+    used.decodeAhead &= container == Container::kWave || container == Container::kAiff;
     const SF_INFO& info = source.info();
     const int64_t outputFrames = DecodedOutputFrames(info.frames, q);
     SoundTarget target(targetPath, container, info, outputFrames);
@@ -219,13 +222,13 @@ void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Contai
     SoundFile& file = target.file();
     switch (in.kind) {
         case SampleType::Kind::kInteger:
-            ResampleInto<int32_t>(source, file, map, written, q, outputFrames, sink, speed);
+            ResampleInto<int32_t>(source, file, map, written, q, outputFrames, sink, used);
             break;
         case SampleType::Kind::kFloat:
-            ResampleInto<float>(source, file, map, written, q, outputFrames, sink, speed);
+            ResampleInto<float>(source, file, map, written, q, outputFrames, sink, used);
             break;
         case SampleType::Kind::kDouble:
-            ResampleInto<double>(source, file, map, written, q, outputFrames, sink, speed);
+            ResampleInto<double>(source, file, map, written, q, outputFrames, sink, used);
             break;
     }
     target.Commit(finish);

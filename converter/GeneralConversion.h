@@ -14,7 +14,8 @@
 
 // How the work is shared out; the output and the reports are the same whatever it says.
 struct GeneralSpeed {
-    // Compressed sources (FLAC, Ogg, MP3, ...) decoded on a thread of their own.
+    // Compressed sources (FLAC, Ogg, MP3, ...) decoded on a thread of their own where the target
+    // is plain PCM; an encoder keeps the second core busy itself.
     bool decodeAhead = true;
 };
 

@@ -64,7 +64,7 @@ TEST_P(DecodeAhead, GivesTheBytesAndReportsOfDecodingInLine) {
     TemporaryFolder folder;
     const std::string source = folder / (std::string("in.") + s.extension);
     WriteSound(source, Noise(s.format, s.channels, s.rate, 50'000));  // several decoded pieces
-    for (const char* target : {"out.wav", "out.flac"}) {
+    for (const char* target : {"out.wav", "out.aiff"}) {
         for (const double q : {0.25, -0.2, -0.7, 8.0}) {
             const Outcome inLine = Convert(source, folder / target, q, false);
             const Outcome ahead = Convert(source, folder / target, q, true);
@@ -77,14 +77,14 @@ TEST_P(DecodeAhead, GivesTheBytesAndReportsOfDecodingInLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, DecodeAhead,
-    ::testing::Values(Source{"Flac16Stereo", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},
-                      Source{"Flac24Mono", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 96000},
-                      Source{"Flac8SixChannels", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, 6, 48000},
-                      Source{"VorbisStereo", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
-                      Source{"OpusMono", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000},
-                      Source{"Mp3Stereo", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2,
-                             44100},
-                      Source{"ImaAdpcmWave", "wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 22050}),
+    ::testing::Values(
+        Source{"Flac16Stereo", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},
+        Source{"Flac24Mono", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 96000},
+        Source{"Flac8SixChannels", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, 6, 48000},
+        Source{"VorbisStereo", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
+        Source{"OpusMono", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000},
+        Source{"Mp3Stereo", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100},
+        Source{"ImaAdpcmWave", "wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 22050}),
     [](const auto& info) { return info.param.name; });
 
 // A file that ends early, or turns to garbage: both ways meet it at the same frame.
