@@ -63,12 +63,14 @@ bool StartsWithId3(File& file) {
     return file.readBlock(3) == "ID3";
 }
 
-// The ID3v2 tag at the head of the file, as stored; cut short where the file is.
+// The ID3v2 tag at the head of the file, as stored; only its header where it claims more than
+// the file holds, so that an absurd size is not read into memory.
 ByteVector HeadTag(File& file) {
     file.seek(0);
     ByteVector tag = file.readBlock(ID3v2::Header::size());
-    if (tag.size() == ID3v2::Header::size())
-        tag.append(file.readBlock(ID3v2::Header(tag).tagSize()));
+    if (tag.size() < ID3v2::Header::size()) return tag;
+    const unsigned int size = ID3v2::Header(tag).tagSize();
+    if (static_cast<long>(size) <= file.length() - file.tell()) tag.append(file.readBlock(size));
     return tag;
 }
 
