@@ -1,6 +1,7 @@
 // Decodes a SoundFile on a thread of its own, a few pieces ahead of the frames asked for, so that
-// decoding (FLAC, MP3, Vorbis, Opus: most of a conversion's work) runs beside the resampling and
-// the writing instead of before them. Read gives the frames in order as SoundFile::Read would:
+// decoding (FLAC, MP3, Vorbis, Opus: most of a conversion's work; for plain PCM the reading and
+// libsndfile's conversion of the samples) runs beside the resampling and the writing instead of
+// before them. Read gives the frames in order as SoundFile::Read would:
 // fewer only at the file's end (or at `frames`, read no further), and a decoder's error is raised
 // again by the Read that reaches it. A few pieces of constant size circulate, so memory stays
 // constant; destroying the reader stops its thread at the next piece.

@@ -39,6 +39,8 @@ public:
     // The frame count the file declared, or the smaller one it turned out to hold.
     int64_t end() const { return end_; }
 
+    static constexpr int64_t kCapacity = 8192;  // frames
+
     // The frames held now, from first() to heldEnd(): Pair(n) for n in [first(), heldEnd() - 1)
     // is held() + (n - first()) x channels, and reads nothing.
     int64_t first() const { return first_; }
@@ -46,8 +48,6 @@ public:
     const Sample* held() const { return samples_.data(); }
 
 private:
-    static constexpr int64_t kCapacity = 8192;  // frames
-
     Sample* At(int64_t index) { return &samples_[static_cast<std::size_t>(index * channels_)]; }
 
     void MoveTo(int64_t n) {

@@ -147,23 +147,17 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
     return made;
 }
 
-// Decoding is most of the work for these: FLAC, Ogg, MP3, and codecs other than plain PCM.
-bool IsCompressed(int sndfileFormat) {
-    const int container = sndfileFormat & SF_FORMAT_TYPEMASK;
-    return container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG ||
-           container == SF_FORMAT_MPEG || !SourceSamplesOf(sndfileFormat).plain;
-}
-
 template <typename In, typename Out>
 void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q,
               int64_t outputFrames, ProgressSink& sink, const GeneralSpeed& speed) {
     const SF_INFO& info = source.info();
     const int channels = info.channels;
-    // Plain PCM and floats seek to a frame without decoding what lies before it; compressed
-    // files are decoded beside the resampling.
-    FrameWindow<In> window(source, channels, info.frames, map.sourceBits,
-                           SourceSamplesOf(info.format).plain && info.seekable,
-                           speed.decodeAhead && IsCompressed(info.format));
+    // Plain PCM and floats seek to a frame without decoding what lies before it, which pays
+    // where steps pass over whole windows; elsewhere decoding beside the resampling does.
+    const bool canSeek = SourceSamplesOf(info.format).plain && info.seekable;
+    const bool seeks = canSeek && q + 1 > static_cast<double>(FrameWindow<In>::kCapacity);
+    FrameWindow<In> window(source, channels, info.frames, map.sourceBits, canSeek,
+                           speed.decodeAhead && !seeks);
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
 

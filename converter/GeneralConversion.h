@@ -14,8 +14,9 @@
 
 // How the work is shared out; the output and the reports are the same whatever it says.
 struct GeneralSpeed {
-    // Compressed sources (FLAC, Ogg, MP3, ...) decoded on a thread of their own where the target
-    // is plain PCM; an encoder keeps the second core busy itself.
+    // Sources decoded on a thread of their own where the target is plain PCM (an encoder keeps
+    // the second core busy itself), unless steps pass over whole windows, which a plain file
+    // seeks past.
     bool decodeAhead = true;
 };
 

@@ -1,5 +1,5 @@
-// Compressed sources decoded on a thread of their own give the bytes and the reports of decoding
-// in line, at every width, channel count and ratio, and for files cut off or damaged on the way.
+// Sources decoded on a thread of their own give the bytes and the reports of decoding in line, at
+// every width, channel count and ratio, and for files cut off or damaged on the way.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         Source{"VorbisStereo", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
         Source{"OpusMono", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 48000},
         Source{"Mp3Stereo", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100},
-        Source{"ImaAdpcmWave", "wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 22050}),
+        Source{"ImaAdpcmWave", "wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 22050},
+        Source{"Wave24Stereo", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100},
+        Source{"WaveU8FiveChannels", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 5, 8000},
+        Source{"AiffFloatMono", "aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 1, 44100},
+        Source{"W64Double", "w64", SF_FORMAT_W64 | SF_FORMAT_DOUBLE, 2, 48000}),
     [](const auto& info) { return info.param.name; });
 
 // A file that ends early, or turns to garbage: both ways meet it at the same frame.
