@@ -85,8 +85,9 @@ Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
 // One output frame at fraction t between frames `from` and `to`, stored at o; returns where the
 // next goes. Stereo integers of the same width take both channels at once.
 template <typename In, typename Out, int kChannels>
-[[gnu::always_inline]] inline Out* MixFrame(double t, const In* from, const In* to, const Mapping& map, double tieMargin,
-              int channels, Out* o) {
+[[gnu::always_inline]] inline Out* MixFrame(double t, const In* from, const In* to,
+                                            const Mapping& map, double tieMargin, int channels,
+                                            Out* o) {
     if constexpr (kChannels == 2 && std::is_integral_v<In> && std::is_integral_v<Out>) {
         if (map.sameIntegers) {
             RoundedIntegerMixPair(t, from, to, tieMargin, o);
