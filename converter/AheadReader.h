@@ -23,9 +23,12 @@ template <typename Sample>
 class AheadReader {
 public:
     AheadReader(SoundFile& file, int channels, int64_t frames)
-        : file_(file), channels_(channels), left_(frames) {
+        : file_(file),
+          channels_(channels),
+          pieceFrames_(std::max<int64_t>(kPieceSamples / channels, 256)),
+          left_(frames) {
         for (int i = 0; i < kPieces; ++i) {
-            pieces_[i].samples.resize(static_cast<std::size_t>(kPieceFrames) * channels);
+            pieces_[i].samples.resize(static_cast<std::size_t>(pieceFrames_ * channels));
             free_.push_back(i);
         }
         thread_ = std::thread([this] { DecodeAhead(); });
@@ -58,7 +61,8 @@ public:
 
 private:
     static constexpr int kPieces = 4;
-    static constexpr int64_t kPieceFrames = 8192;
+    // A piece holds as many samples whatever the channels, so memory stays small for many.
+    static constexpr int64_t kPieceSamples = 16384;
 
     struct Piece {
         std::vector<Sample> samples;
@@ -97,7 +101,7 @@ private:
             free_.pop_front();
             lock.unlock();
             Piece& piece = pieces_[index];
-            const int64_t asked = std::min(kPieceFrames, left_);
+            const int64_t asked = std::min(pieceFrames_, left_);
             std::exception_ptr error;
             try {
                 piece.frames = file_.Read(piece.samples.data(), asked);
@@ -120,6 +124,7 @@ private:
 
     SoundFile& file_;
     const int channels_;
+    const int64_t pieceFrames_;
     Piece pieces_[kPieces];
     int current_ = -1;  // the piece being read from, the reading side's
     int64_t used_ = 0;  // its frames already given
