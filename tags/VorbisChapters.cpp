@@ -3,29 +3,42 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <regex>
 #include <string>
 
 namespace {
 
+bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
+    if (from + count > text.size()) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
 bool IsChapterStart(const std::string& key) {
-    static const std::regex start("CHAPTER[0-9]{3}");
-    return std::regex_match(key, start);
+    return key.size() == 10 && key.compare(0, 7, "CHAPTER") == 0 && AllDigits(key, 7, 3);
 }
 
 // "HH:MM:SS.sss" in milliseconds; integers only, whatever the locale says of decimals.
 std::optional<double> Milliseconds(const std::string& text) {
-    static const std::regex time("([0-9]{1,6}):([0-5][0-9]):([0-5][0-9])(?:\\.([0-9]{1,9}))?");
-    std::smatch parts;
-    if (!std::regex_match(text, parts, time)) return std::nullopt;
+    const std::size_t colon = text.find(':');
+    if (colon == 0 || colon > 6 || !AllDigits(text, 0, colon)) return std::nullopt;
+    const std::size_t minutes = colon + 1, seconds = colon + 4;
+    if (!AllDigits(text, minutes, 2) || text.size() < seconds + 2 || text[seconds - 1] != ':' ||
+        !AllDigits(text, seconds, 2) || text[minutes] > '5' || text[seconds] > '5')
+        return std::nullopt;
     double fraction = 0;
-    if (parts[4].matched) {
-        const std::string digits = parts[4].str();
-        fraction = static_cast<double>(std::stoll(digits)) / std::pow(10.0, digits.size());
+    const std::size_t point = seconds + 2;
+    if (point < text.size()) {
+        const std::size_t digits = text.size() - point - 1;
+        if (text[point] != '.' || digits == 0 || digits > 9 || !AllDigits(text, point + 1, digits))
+            return std::nullopt;
+        fraction = static_cast<double>(std::stoll(text.substr(point + 1))) /
+                   std::pow(10.0, static_cast<double>(digits));
     }
-    const long long seconds =
-        std::stoll(parts[1]) * 3600 + std::stoll(parts[2]) * 60 + std::stoll(parts[3]);
-    return (static_cast<double>(seconds) + fraction) * 1000;
+    const long long whole = std::stoll(text.substr(0, colon)) * 3600 +
+                            std::stoll(text.substr(minutes, 2)) * 60 +
+                            std::stoll(text.substr(seconds, 2));
+    return (static_cast<double>(whole) + fraction) * 1000;
 }
 
 std::string TimeText(double milliseconds) {
