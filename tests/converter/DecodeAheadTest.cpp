@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "converter/ConvertWaveTempo.h"
@@ -21,6 +22,14 @@ struct Outcome {
     std::string error;
 };
 
+// libsndfile stamps the PEAK chunk of float and double files with the time of writing.
+std::vector<unsigned char> WithoutPeakTime(std::vector<unsigned char> bytes) {
+    const std::string id = "PEAK";
+    const auto at = std::search(bytes.begin(), bytes.end(), id.begin(), id.end());
+    if (at != bytes.end() && bytes.end() - at >= 16) std::fill(at + 12, at + 16, 0);
+    return bytes;
+}
+
 Outcome Convert(const std::string& source, const std::string& target, double q, bool ahead) {
     RecordingSink sink;
     const std::string error = ErrorMessage([&] {
@@ -32,7 +41,7 @@ Outcome Convert(const std::string& source, const std::string& target, double q, 
         speed.decodeAhead = ahead;
         ConvertWithSndfile(decoded, target, ContainerOf(target), q, sink, speed);
     });
-    Outcome outcome{ReadBytes(target), sink.reports, error};
+    Outcome outcome{WithoutPeakTime(ReadBytes(target)), sink.reports, error};
     std::filesystem::remove(target);
     return outcome;
 }
