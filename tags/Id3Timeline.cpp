@@ -49,7 +49,9 @@ void CopyTexts(const Holder& from, Holder& to) {
     }
 }
 
+// An element without its ID is no chapter, and TagLib's setter reads out of bounds on an empty one.
 std::unique_ptr<Frame> MovedChapter(const ChapterFrame& from, double speed) {
+    if (from.elementID().isEmpty()) return nullptr;
     auto to = std::make_unique<ChapterFrame>(
         from.elementID(), MovedPosition(from.startTime(), speed),
         MovedPosition(from.endTime(), speed), kNoByteOffset, kNoByteOffset);
@@ -58,7 +60,11 @@ std::unique_ptr<Frame> MovedChapter(const ChapterFrame& from, double speed) {
 }
 
 std::unique_ptr<Frame> CopiedTable(const TableOfContentsFrame& from) {
-    auto to = std::make_unique<TableOfContentsFrame>(from.elementID(), from.childElements());
+    if (from.elementID().isEmpty()) return nullptr;
+    TagLib::ByteVectorList children;
+    for (const TagLib::ByteVector& child : from.childElements())
+        if (!child.isEmpty()) children.append(child);
+    auto to = std::make_unique<TableOfContentsFrame>(from.elementID(), children);
     to->setIsTopLevel(from.isTopLevel());
     to->setIsOrdered(from.isOrdered());
     CopyTexts(from, *to);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
-// A new frame for the copy played `speed` times as fast; none for a frame that is not timed.
+// A new frame for the copy played `speed` times as fast; none for a frame that is not timed, and
+// none for a chapter or table without its ID, which is no whole one.
 std::unique_ptr<TagLib::ID3v2::Frame> MovedTimedFrame(const TagLib::ID3v2::Frame& frame,
                                                       double speed);

@@ -329,6 +329,26 @@ TEST(TagCarrying, SoundTagsGiveNoWarning) {
     EXPECT_EQ(TextsOf(folder / "out.ogg", "TITLE"), std::vector<std::string>{"Lied"});
 }
 
+// A chapter and a table without their IDs are no whole ones: left out, the rest carried.
+TEST(TagCarrying, ChaptersWithoutTheirIdsAreLeftOut) {
+    Bytes times;
+    for (int i = 0; i < 16; ++i) times.push_back(i < 8 ? 0 : 0xFF);
+    Bytes chapter = {'C', 'H', 'A', 'P', 0, 0, 0, 17, 0, 0, 0};
+    chapter.insert(chapter.end(), times.begin(), times.end());
+    const Bytes table = {'C', 'T', 'O', 'C', 0, 0, 0, 4, 0, 0, 0, 0x03, 1, 0};
+    Bytes frames = chapter;
+    frames.insert(frames.end(), table.begin(), table.end());
+    TemporaryFolder folder;
+    WriteMp3WithHeadTag(folder / "in.mp3", Id3Tag(frames));
+    RecordingSink sink;
+    Convert(folder / "in.mp3", folder / "out.mp3", 100, 125, sink);
+    TagLib::MPEG::File copy((folder / "out.mp3").c_str());
+    ASSERT_TRUE(copy.hasID3v2Tag());
+    EXPECT_TRUE(copy.ID3v2Tag()->frameListMap()["CHAP"].isEmpty());
+    EXPECT_TRUE(copy.ID3v2Tag()->frameListMap()["CTOC"].isEmpty());
+    EXPECT_EQ(TextsOf(folder / "out.mp3", "TITLE"), std::vector<std::string>{"Lied"});
+}
+
 // The tags do not fit where the audio did: the conversion fails like any failed write.
 TEST(TagCarrying, ACopyThatCannotBeTaggedFailsAndKeepsTheOldTarget) {
     TemporaryFolder folder;
