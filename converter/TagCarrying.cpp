@@ -42,9 +42,10 @@ TagCarrying::TagCarrying(const RecordFile& source, int sourceFormat, double targ
       speed_(speed) {}
 
 void TagCarrying::operator()(RecordFile& output, int sndfileFormat) {
+    const TagContainer container = TagContainerOf(sndfileFormat);
+    if (container == TagContainer::kNone) return;  // nothing would be carried, nothing is lost
     const SongTags tags = SongTags::Read(source_.descriptor(), sourceContainer_);
     lost_ = tags.broken();
-    const TagContainer container = TagContainerOf(sndfileFormat);
     if (container == TagContainer::kWave && tags.empty()) return;
     if (!tags.WriteInto(output.descriptor(), container, targetTempo_, speed_))
         throw ConversionRefused(kTagsNotWritten);

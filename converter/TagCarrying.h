@@ -1,7 +1,8 @@
 // The tags step of a conversion: the source's tags (SongTags) read once the audio is complete and
 // written into the output before it replaces the target, on its timeline and with its tempo. A
 // WAV output of a source without tags stays bare, so that it is the plain copy it always was;
-// every other container that holds tags gets at least the BPM tag. Where the source's tags
+// every other container that holds tags gets at least the BPM tag; for one that holds none (W64,
+// RF64, CAF) the source's tags are not even read. Where the source's tags
 // could not all be read, lost() says so after the step; the audio goes on regardless.
 #pragma once
 

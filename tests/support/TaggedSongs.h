@@ -18,14 +18,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/Id3Bytes.h"
+#include "tests/support/TemporaryFolder.h"
 
 struct TestPicture {
     std::string data;
@@ -214,12 +213,7 @@ inline TestTags ReadTags(const std::string& path) {
 inline void WriteMp3WithHeadTag(const std::string& path, const std::vector<unsigned char>& tag) {
     WriteTone(path);
     std::vector<unsigned char> bytes = tag;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    const std::vector<unsigned char> audio = ReadBytes(path);
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    WriteBytes(path, bytes);
 }
