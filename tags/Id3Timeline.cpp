@@ -13,9 +13,11 @@ namespace {
 using namespace TagLib::ID3v2;
 
 constexpr unsigned int kNoByteOffset = 0xFFFFFFFF;  // the copy's bytes are others
+// The copies' texts are written as UTF-8, which holds any of them; the source's encoding byte may
+// name none of ID3's four.
 
 std::unique_ptr<Frame> MovedLyrics(const SynchronizedLyricsFrame& from, double speed) {
-    auto to = std::make_unique<SynchronizedLyricsFrame>(from.textEncoding());
+    auto to = std::make_unique<SynchronizedLyricsFrame>(TagLib::String::UTF8);
     to->setLanguage(from.language());
     to->setTimestampFormat(from.timestampFormat());
     to->setType(from.type());
@@ -43,7 +45,7 @@ void CopyTexts(const Holder& from, Holder& to) {
     for (const Frame* frame : from.embeddedFrameList()) {
         const auto* text = dynamic_cast<const TextIdentificationFrame*>(frame);
         if (!text || dynamic_cast<const UserTextIdentificationFrame*>(frame)) continue;
-        auto* copy = new TextIdentificationFrame(text->frameID(), text->textEncoding());
+        auto* copy = new TextIdentificationFrame(text->frameID(), TagLib::String::UTF8);
         copy->setText(text->fieldList());
         to.addEmbeddedFrame(copy);  // owned by `to`
     }
