@@ -33,8 +33,11 @@ std::unique_ptr<Frame> MovedEvents(const EventTimingCodesFrame& from, double spe
     auto to = std::make_unique<EventTimingCodesFrame>();
     to->setTimestampFormat(from.timestampFormat());
     EventTimingCodesFrame::SynchedEventList events;
-    for (const auto& event : from.synchedEvents())
-        events.append({MovedPosition(event.time, speed), event.type});
+    // Copied whole: the event's type byte may name no type, and is not looked at here.
+    for (EventTimingCodesFrame::SynchedEvent event : from.synchedEvents()) {
+        event.time = MovedPosition(event.time, speed);
+        events.append(event);
+    }
     to->setSynchedEvents(events);
     return to;
 }
