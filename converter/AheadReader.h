@@ -1,7 +1,8 @@
 // Decodes a SoundFile on a thread of its own, a few pieces ahead of the frames asked for, so that
 // decoding (FLAC, MP3, Vorbis, Opus: most of a conversion's work; for plain PCM the reading and
 // libsndfile's conversion of the samples) runs beside the resampling and the writing instead of
-// before them. Read gives the frames in order as SoundFile::Read would:
+// before them. Plain data is read as its bytes and unpacked here, without libsndfile's
+// conversion of each sample. Read gives the frames in order as SoundFile::Read would:
 // fewer only at the file's end (or at `frames`, read no further), and a decoder's error is raised
 // again by the Read that reaches it. A few pieces of constant size circulate, so memory stays
 // constant; destroying the reader stops its thread at the next piece.
@@ -14,7 +15,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "converter/SoundFile.h"
@@ -22,15 +25,22 @@
 template <typename Sample>
 class AheadReader {
 public:
-    AheadReader(SoundFile& file, int channels, int64_t frames)
+    // `asBytes`: plain data is read as its bytes (SoundFile::sampleBytes), integers from it
+    // shifted down by `down` bits (their own range, say), as givesShifted() tells.
+    AheadReader(SoundFile& file, int channels, int64_t frames, bool asBytes, int down)
         : file_(file),
           channels_(channels),
           pieceFrames_(std::max<int64_t>(kPieceSamples / channels, 256)),
+          bytes_(asBytes ? file.sampleBytes() : std::nullopt),
+          down_(down),
           left_(frames) {
         for (int i = 0; i < kPieces; ++i) {
             pieces_[i].samples.resize(static_cast<std::size_t>(pieceFrames_ * channels));
             free_.push_back(i);
         }
+        if (bytes_)
+            raw_.resize(static_cast<std::size_t>(pieceFrames_ * channels * bytes_->width() +
+                                                 SampleBytes::kReadPast));
         thread_ = std::thread([this] { DecodeAhead(); });
     }
     AheadReader(const AheadReader&) = delete;
@@ -43,6 +53,8 @@ public:
         changed_.notify_all();
         thread_.join();
     }
+
+    bool givesShifted() const { return bytes_.has_value(); }
 
     int64_t Read(Sample* into, int64_t wanted) {
         int64_t given = 0;
@@ -104,7 +116,7 @@ private:
             const int64_t asked = std::min(pieceFrames_, left_);
             std::exception_ptr error;
             try {
-                piece.frames = file_.Read(piece.samples.data(), asked);
+                piece.frames = Decode(piece.samples.data(), asked);
             } catch (...) {
                 error = std::current_exception();
                 piece.frames = 0;
@@ -122,9 +134,22 @@ private:
         changed_.notify_all();
     }
 
+    int64_t Decode(Sample* into, int64_t frames) {
+        if (!bytes_) return file_.Read(into, frames);
+        const int64_t got = file_.ReadBytes(raw_.data(), frames);
+        if constexpr (std::is_integral_v<Sample>)
+            bytes_->Unpack(raw_.data(), got * channels_, into, down_);
+        else
+            bytes_->Unpack(raw_.data(), got * channels_, into);
+        return got;
+    }
+
     SoundFile& file_;
     const int channels_;
     const int64_t pieceFrames_;
+    const std::optional<SampleBytes> bytes_;
+    const int down_;
+    std::vector<uint8_t> raw_;  // the decoding side's
     Piece pieces_[kPieces];
     int current_ = -1;  // the piece being read from, the reading side's
     int64_t used_ = 0;  // its frames already given

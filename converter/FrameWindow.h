@@ -3,7 +3,8 @@
 // falls. Frames from `frames` on, and any that the file lacks, are silence; end() tells where the
 // file really ended once reading has found out, well ahead of the frames asked for. Integer
 // samples are held in their own range (shifted down from libsndfile's full 32-bit scale). A
-// window that decodes ahead reads through an AheadReader, on a thread of its own, and never seeks.
+// window that decodes ahead reads through an AheadReader, on a thread of its own, and never seeks;
+// `asBytes` lets it read plain data as its bytes.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +21,7 @@ template <typename Sample>
 class FrameWindow {
 public:
     FrameWindow(SoundFile& file, int channels, int64_t frames, int integerBits, bool canSeek,
-                bool decodeAhead)
+                bool decodeAhead, bool asBytes)
         : file_(file),
           channels_(channels),
           frames_(frames),
@@ -28,7 +29,8 @@ public:
           canSeek_(canSeek && !decodeAhead),
           end_(frames),
           samples_(static_cast<std::size_t>(kCapacity) * channels) {
-        if (decodeAhead) ahead_.emplace(file, channels, frames);
+        if (decodeAhead) ahead_.emplace(file, channels, frames, asBytes, shift_);
+        shifted_ = ahead_ && ahead_->givesShifted();
     }
 
     const Sample* Pair(int64_t n) {
@@ -95,7 +97,8 @@ private:
         const int64_t room = kCapacity - held_;
         const int64_t got = ReadFromFile(At(held_), room);
         if constexpr (std::is_integral_v<Sample>)
-            for (Sample* s = At(held_); s != At(held_ + got); ++s) *s >>= shift_;
+            if (!shifted_)
+                for (Sample* s = At(held_); s != At(held_ + got); ++s) *s >>= shift_;
         std::fill(At(held_ + got), At(kCapacity), Sample{0});
         // Frames past the file's end take the places of those that would have followed.
         read_ += room - got;
@@ -113,5 +116,6 @@ private:
     int64_t held_ = 0;   // frames held from first_ on
     int64_t read_ = 0;   // index of the next frame the file gives
     bool exhausted_ = false;
+    bool shifted_ = false;                      // the reader gives integers in their own range
     std::optional<AheadReader<Sample>> ahead_;  // last: stops its thread before the rest goes
 };

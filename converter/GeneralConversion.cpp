@@ -68,6 +68,12 @@ struct Mapping {
     bool sameIntegers;  // integers to integers of the same width: the fast exact rounding
 };
 
+// Integers into integers in one or two channels: what MixSameWidth and the vector runs make.
+template <typename In, typename Out, int kChannels>
+constexpr bool IsSameWidthForm() {
+    return (kChannels == 1 || kChannels == 2) && std::is_integral_v<In> && std::is_integral_v<Out>;
+}
+
 // tieMargin: TieMargins(map.sourceBits).At(t).
 template <typename In, typename Out>
 Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
@@ -88,12 +94,10 @@ template <typename In, typename Out, int kChannels>
 [[gnu::always_inline]] inline Out* MixFrame(double t, const In* from, const In* to,
                                             const Mapping& map, double tieMargin, int channels,
                                             Out* o) {
-    if constexpr (kChannels == 2 && std::is_integral_v<In> && std::is_integral_v<Out>) {
+    if constexpr (IsSameWidthForm<In, Out, kChannels>()) {
         if (map.sameIntegers) {
-            RoundedIntegerMixPair(t, from, to, tieMargin, o);
-            o[0] = FullScale(o[0], map.targetBits);
-            o[1] = FullScale(o[1], map.targetBits);
-            return o + 2;
+            MixSameWidth(kChannels, t, from, tieMargin, map.targetBits, o);
+            return o + kChannels;
         }
     }
     for (int c = 0; c < channels; ++c) *o++ = Converted<In, Out>(t, from[c], to[c], map, tieMargin);
@@ -105,7 +109,7 @@ template <typename In, typename Out, int kChannels>
 template <typename In, typename Out, int kChannels>
 int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, double& position,
                   PositionStepper& stepper, FrameWindow<In>& window, ShareReporter& share,
-                  const Mapping& map, int runtimeChannels, double q) {
+                  const Mapping& map, int runtimeChannels, double q, MixRunForm mixRun) {
     const int channels = kChannels > 0 ? kChannels : runtimeChannels;
     const TieMargins margins(map.sourceBits);
     int64_t made = 0;
@@ -131,7 +135,15 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
             std::min(stepper.FastSteps(position), most));
         const In* const held = window.held();
         const double step = stepper.fastStep();
-        for (int64_t j = 1; j <= run; ++j) {
+        bool inVectors = false;
+        if constexpr (IsSameWidthForm<In, Out, kChannels>()) {
+            if (map.sameIntegers && mixRun && run > 0) {
+                mixRun({held, window.first(), position, step, run, kChannels, map.sourceBits, o});
+                o += run * kChannels;
+                inVectors = true;
+            }
+        }
+        for (int64_t j = 1; !inVectors && j <= run; ++j) {
             const double at = position + static_cast<double>(j) * step;
             const int64_t m = static_cast<int64_t>(at);
             const double u = at - static_cast<double>(m);
@@ -158,12 +170,12 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
     const bool canSeek = SourceSamplesOf(info.format).plain && info.seekable;
     const bool seeks = canSeek && q + 1 > static_cast<double>(FrameWindow<In>::kCapacity);
     FrameWindow<In> window(source, channels, info.frames, map.sourceBits, canSeek,
-                           speed.decodeAhead && !seeks);
+                           speed.decodeAhead && !seeks, speed.asBytes);
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
 
     constexpr int64_t kPiece = 16384;  // frames written at once
-    PieceWriter<Out> writer(target, channels, kPiece);
+    PieceWriter<Out> writer(target, channels, kPiece, speed.asBytes);
     double position = 0;
     for (int64_t k = 0; k < outputFrames;) {
         const int64_t piece = std::min(kPiece, outputFrames - k);
@@ -171,8 +183,8 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
         const auto make = channels == 2   ? MakePiece<In, Out, 2>
                           : channels == 1 ? MakePiece<In, Out, 1>
                                           : MakePiece<In, Out, 0>;
-        const int64_t made =
-            make(out, k, piece, outputFrames, position, stepper, window, share, map, channels, q);
+        const int64_t made = make(out, k, piece, outputFrames, position, stepper, window, share,
+                                  map, channels, q, speed.mixRun);
         writer.Submit(made);
         k += made;
     }

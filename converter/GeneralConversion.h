@@ -8,6 +8,7 @@
 #include <string>
 
 #include "converter/FinishingStep.h"
+#include "converter/MixRun.h"
 #include "converter/ProgressSink.h"
 #include "converter/SoundFile.h"
 #include "converter/TargetFormat.h"
@@ -18,6 +19,11 @@ struct GeneralSpeed {
     // the second core busy itself), unless steps pass over whole windows, which a plain file
     // seeks past.
     bool decodeAhead = true;
+    // Plain data read and written as its bytes, without libsndfile's conversion of each sample.
+    bool asBytes = true;
+    // Integers into integers of the same width, in one or two channels, made in runs of this
+    // vector form; none: one frame at a time.
+    MixRunForm mixRun = FastestMixRun();
 };
 
 // Reports the share of the source consumed, from 0, never falling, at each new percent;

@@ -1,18 +1,7 @@
 // Eight frames a loop in AVX-512 (the foundation set), compiled for it in this function alone,
 // the arithmetic as in the SSE2 form: u = from + t x rise in doubles, rounded half to even by the
 // conversion, a frame with a near-tie of a long fraction made again one at a time.
-
-// GCC 12's AVX-512 intrinsics make their "undefined" vectors from themselves, which
-// -Wmaybe-uninitialized takes for a fault at every use (clang has no such warning).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
+#include "converter/Avx512Intrinsics.h"
 #include "converter/InterpolationRun.h"
 
 namespace {

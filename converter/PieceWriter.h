@@ -1,5 +1,6 @@
 // Writes pieces of frames to a SoundFile on a thread of its own, so that encoding overlaps the
-// resampling that fills the next piece (two processor cores, two stages). Three pieces of
+// resampling that fills the next piece (two processor cores, two stages). Integers into plain data
+// are packed here and written as bytes, without libsndfile's conversion of each. Three pieces of
 // constant size circulate, so memory stays constant. An error of a write is raised again by the
 // next Next() or by Finish(); destroying the writer without Finish() drops what still waits.
 #pragma once
@@ -8,7 +9,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "converter/SoundFile.h"
@@ -16,10 +19,20 @@
 template <typename Sample>
 class PieceWriter {
 public:
-    PieceWriter(SoundFile& target, int channels, int64_t pieceFrames) : target_(target) {
+    // `asBytes`: integers into plain integer data are written as bytes (SoundFile::sampleBytes);
+    // floats keep libsndfile's writing, which also keeps their peaks.
+    PieceWriter(SoundFile& target, int channels, int64_t pieceFrames, bool asBytes)
+        : target_(target), channels_(channels) {
         for (int i = 0; i < kPieces; ++i) {
             pieces_[i].resize(static_cast<std::size_t>(pieceFrames * channels));
             free_.push_back(i);
+        }
+        if constexpr (std::is_same_v<Sample, int32_t>) {
+            const std::optional<SampleBytes>& bytes = target.sampleBytes();
+            if (asBytes && bytes && bytes->integers()) {
+                bytes_ = bytes;
+                raw_.resize(static_cast<std::size_t>(pieceFrames * channels * bytes->width()));
+            }
         }
         thread_ = std::thread([this] { WriteWhatComes(); });
     }
@@ -77,7 +90,7 @@ private:
             lock.unlock();
             std::exception_ptr error;
             try {
-                target_.Write(pieces_[piece].data(), frames);
+                Encode(pieces_[piece].data(), frames);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -89,7 +102,20 @@ private:
         }
     }
 
+    void Encode(const Sample* samples, int64_t frames) {
+        if constexpr (std::is_same_v<Sample, int32_t>) {
+            if (bytes_) {
+                bytes_->Pack(samples, frames * channels_, raw_.data());
+                return target_.WriteBytes(raw_.data(), frames);
+            }
+        }
+        target_.Write(samples, frames);
+    }
+
     SoundFile& target_;
+    const int channels_;
+    std::optional<SampleBytes> bytes_;
+    std::vector<uint8_t> raw_;  // the writing side's
     std::vector<Sample> pieces_[kPieces];
     std::mutex mutex_;
     std::condition_variable changed_;

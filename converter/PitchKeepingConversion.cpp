@@ -96,7 +96,7 @@ template <typename Out>
 class StretchedOutput {
 public:
     StretchedOutput(SoundFile& target, int channels, int targetBits, int64_t outputFrames)
-        : writer_(target, channels, kBlock),
+        : writer_(target, channels, kBlock, false),  // the stretcher's time dwarfs the writing's
           targetBits_(targetBits),
           wanted_(outputFrames),
           planes_(static_cast<std::size_t>(channels), std::vector<float>(kBlock)) {
@@ -152,7 +152,8 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
     const SF_INFO& info = source.info();
     RubberBandStretcher stretcher(
         static_cast<std::size_t>(info.samplerate), static_cast<std::size_t>(info.channels),
-        std::make_shared<QuietLog>(), RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner,
+        std::make_shared<QuietLog>(),
+        RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionEngineFiner,
         1.0 / (q + 1.0));
     stretcher.setMaxProcessSize(kBlock);
     ChannelBlocks in(info.channels, BlockFor(info.frames));

@@ -35,10 +35,12 @@ inline double TieMargin(int bits) { return std::ldexp(1.0, bits - 48); }
 // a + t (b - a) at most 50) and so is the extended result: no tie needs the extended path, and a
 // margin below zero says so. Ratios such as 1.25 make such t, and exact ties among them, common.
 // Made once per conversion: the scalings are powers of two, exact.
+inline double ShortFractionScale(int bits) { return std::ldexp(1.0, 51 - bits); }
+
 class TieMargins {
 public:
     explicit TieMargins(int bits)
-        : shortScale_(std::ldexp(1.0, 51 - bits)), margin_(TieMargin(bits)) {}
+        : shortScale_(ShortFractionScale(bits)), margin_(TieMargin(bits)) {}
 
     double At(double t) const {
         const double scaled = t * shortScale_;
@@ -79,4 +81,18 @@ inline void RoundedIntegerMixPair(double t, const int32_t* from, const int32_t* 
         }
     }
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvtpd_epi32(rounded));
+}
+
+// One frame of one or two channels whose integers go into integers of the same width: `from` is
+// the frame before the position, the next follows it; the output is at full scale.
+inline void MixSameWidth(int channels, double t, const int32_t* from, double tieMargin, int bits,
+                         int32_t* out) {
+    const int32_t* to = from + channels;
+    if (channels == 2) {
+        RoundedIntegerMixPair(t, from, to, tieMargin, out);
+        out[1] = FullScale(out[1], bits);
+    } else {
+        out[0] = RoundedIntegerMix(t, from[0], to[0], tieMargin);
+    }
+    out[0] = FullScale(out[0], bits);
 }

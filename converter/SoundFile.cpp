@@ -40,6 +40,12 @@ SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
     return SoundFile(file, asked);
 }
 
+SoundFile::SoundFile(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {
+    if (file)
+        bytes_ = SampleBytesOf(info.format,
+                               sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE);
+}
+
 SoundFile::~SoundFile() {
     if (file_) sf_close(file_);
 }
@@ -58,6 +64,12 @@ int64_t SoundFile::Read(float* samples, int64_t frames) {
 }
 int64_t SoundFile::Read(double* samples, int64_t frames) {
     return Checked(sf_readf_double(file_, samples, frames), frames);
+}
+
+int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
+    const int64_t frameBytes = int64_t{info_.channels} * bytes_->width();
+    // A frame cut off by the file's end is not one, as Read counts.
+    return Checked(sf_read_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
 }
 
 bool SoundFile::Seek(int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == frame; }
@@ -80,6 +92,12 @@ void SoundFile::Write(const float* samples, int64_t frames) {
 void SoundFile::Write(const double* samples, int64_t frames) {
     errno = 0;
     CheckWritten(sf_writef_double(file_, samples, frames), frames);
+}
+
+void SoundFile::WriteBytes(const uint8_t* bytes, int64_t frames) {
+    const int64_t frameBytes = int64_t{info_.channels} * bytes_->width();
+    errno = 0;
+    CheckWritten(sf_write_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
 }
 
 void SoundFile::Close() {

@@ -12,6 +12,7 @@
 #include "converter/Interpolation.h"
 #include "converter/InterpolationRun.h"
 #include "converter/PositionStepper.h"
+#include "tests/support/RunCases.h"
 
 namespace {
 
@@ -96,43 +97,13 @@ void ExpectEveryFormExact(const Input& input, double position, double step, int6
 
 TEST(InterpolationRun, EveryFormEqualsTheExtendedEvaluation) {
     const Input random(20000, false, 1), ties(20000, true, 2);
-    // Fractions are long (finer than 2^-36) only below 2^16; a run stays inside one binade, its
-    // step on the binade's grid, so that every sum is exact.
-    const struct {
-        double position, step;
-        int64_t count;
-    } runs[] = {
-        {1024, 0.8, 1200},  // the two ratios of the benchmark
-        {1024, 1.25, 800},
-        {1024.5, 1, 1000},            // every frame an exact tie where the step is odd
-        {1024.5 + 0x1p-40, 1, 1000},  // a hair off one half: long fractions, near-ties
-        {1024.5 - 0x1p-42, 1, 1000},
-        {1024, 0.5 + 0x1p-40, 2000},  // near-ties drifting away
-        {1024, 0.25, 4000},
-        {8192, 1.75, 4000},  // around the widest step one vector load covers
-        {8192, 2.0, 4000},
-        {8192, 2 + 0x1p-30, 4000},
-        {8192, 3.7, 2000},  // gathers
-        {8192, 33.3, 240},
-        {1100.3, 0.999999, 900},
-        {3.25, 0.001, 700},  // a low binade: fractions of up to 51 bits
-        {1024, 0.8, 0},      // empty, and every tail length
-        {1024, 0.8, 1},
-        {1024, 0.8, 2},
-        {1024, 0.8, 3},
-        {1024, 1.25, 5},
-        {1024, 1.25, 7},
-        {1024, 1.25, 9},
-        {1024, 1.25, 15},
-        {1024, 1.25, 17},
-    };
-    for (const auto& run : runs) {
-        int exponent;
-        std::frexp(run.position, &exponent);
-        const double top = std::ldexp(1.0, exponent);
-        const double grid = std::ldexp(1.0, exponent - 53);
-        const double step = std::round(run.step / grid) * grid;
-        ASSERT_LT(run.position + (run.count + 1) * step, top) << "the run leaves its binade";
+    // Fractions are long (finer than 2^-36) only below 2^16.
+    for (const RunCase& c : RunCases()) {
+        const RunCase run = OnGrid(c);
+        const double step = run.step;
+        ASSERT_LT(run.position + (run.count + 1) * step,
+                  std::ldexp(1.0, std::ilogb(run.position) + 1))
+            << "the run leaves its binade";
         for (const Input* input : {&random, &ties}) {
             const std::string what = "position " + std::to_string(run.position) + ", step " +
                                      std::to_string(step) + ", " + std::to_string(run.count) +
