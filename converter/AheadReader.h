@@ -1,8 +1,8 @@
 // Decodes a SoundFile on a thread of its own, a few pieces ahead of the frames asked for, so that
 // decoding (FLAC, MP3, Vorbis, Opus: most of a conversion's work; for plain PCM the reading and
 // libsndfile's conversion of the samples) runs beside the resampling and the writing instead of
-// before them. Plain data is read as its bytes and unpacked here, without libsndfile's
-// conversion of each sample. Read gives the frames in order as SoundFile::Read would:
+// before them. Plain data is read as its bytes and unpacked here as it is given, without
+// libsndfile's conversion of each sample. Read gives the frames in order as SoundFile::Read would:
 // fewer only at the file's end (or at `frames`, read no further), and a decoder's error is raised
 // again by the Read that reaches it. A few pieces of constant size circulate, so memory stays
 // constant; destroying the reader stops its thread at the next piece.
@@ -30,17 +30,19 @@ public:
     AheadReader(SoundFile& file, int channels, int64_t frames, bool asBytes, int down)
         : file_(file),
           channels_(channels),
-          pieceFrames_(std::max<int64_t>(kPieceSamples / channels, 256)),
           bytes_(asBytes ? file.sampleBytes() : std::nullopt),
+          pieceFrames_(std::max<int64_t>((bytes_ ? kBytePieceSamples : kPieceSamples) / channels,
+                                         256)),
           down_(down),
           left_(frames) {
+        const auto samples = static_cast<std::size_t>(pieceFrames_ * channels);
         for (int i = 0; i < kPieces; ++i) {
-            pieces_[i].samples.resize(static_cast<std::size_t>(pieceFrames_ * channels));
+            if (bytes_)
+                pieces_[i].bytes.resize(samples * bytes_->width() + SampleBytes::kReadPast);
+            else
+                pieces_[i].samples.resize(samples);
             free_.push_back(i);
         }
-        if (bytes_)
-            raw_.resize(static_cast<std::size_t>(pieceFrames_ * channels * bytes_->width() +
-                                                 SampleBytes::kReadPast));
         thread_ = std::thread([this] { DecodeAhead(); });
     }
     AheadReader(const AheadReader&) = delete;
@@ -62,8 +64,7 @@ public:
             if (current_ < 0 && !TakeNextPiece()) break;
             Piece& piece = pieces_[current_];
             const int64_t count = std::min(wanted - given, piece.frames - used_);
-            std::memcpy(into + given * channels_, piece.samples.data() + used_ * channels_,
-                        static_cast<std::size_t>(count * channels_) * sizeof(Sample));
+            Give(piece, count, into + given * channels_);
             given += count;
             used_ += count;
             if (used_ == piece.frames) ReleaseCurrent();
@@ -75,9 +76,13 @@ private:
     static constexpr int kPieces = 4;
     // A piece holds as many samples whatever the channels, so memory stays small for many.
     static constexpr int64_t kPieceSamples = 16384;
+    // Plain data read as bytes meets no decoder's error, whose place among the frames a piece's
+    // size would move; its pieces take four times as many, for fewer handovers.
+    static constexpr int64_t kBytePieceSamples = 4 * kPieceSamples;
 
     struct Piece {
         std::vector<Sample> samples;
+        std::vector<uint8_t> bytes;  // instead, for plain data read as bytes
         int64_t frames = 0;
     };
 
@@ -116,7 +121,7 @@ private:
             const int64_t asked = std::min(pieceFrames_, left_);
             std::exception_ptr error;
             try {
-                piece.frames = Decode(piece.samples.data(), asked);
+                piece.frames = Decode(piece, asked);
             } catch (...) {
                 error = std::current_exception();
                 piece.frames = 0;
@@ -134,22 +139,33 @@ private:
         changed_.notify_all();
     }
 
-    int64_t Decode(Sample* into, int64_t frames) {
-        if (!bytes_) return file_.Read(into, frames);
-        const int64_t got = file_.ReadBytes(raw_.data(), frames);
+    // Plain data stays bytes until it is given: unpacked by the reading side into the memory it
+    // reads next, it crosses between the processors' caches once, and in fewer bytes.
+    int64_t Decode(Piece& piece, int64_t frames) {
+        return bytes_ ? file_.ReadBytes(piece.bytes.data(), frames)
+                      : file_.Read(piece.samples.data(), frames);
+    }
+
+    // `count` frames of the current piece from used_ on.
+    void Give(const Piece& piece, int64_t count, Sample* into) const {
+        const int64_t samples = count * channels_;
+        if (!bytes_) {
+            std::memcpy(into, piece.samples.data() + used_ * channels_,
+                        static_cast<std::size_t>(samples) * sizeof(Sample));
+            return;
+        }
+        const uint8_t* const from = piece.bytes.data() + used_ * channels_ * bytes_->width();
         if constexpr (std::is_integral_v<Sample>)
-            bytes_->Unpack(raw_.data(), got * channels_, into, down_);
+            bytes_->Unpack(from, samples, into, down_);
         else
-            bytes_->Unpack(raw_.data(), got * channels_, into);
-        return got;
+            bytes_->Unpack(from, samples, into);
     }
 
     SoundFile& file_;
     const int channels_;
-    const int64_t pieceFrames_;
     const std::optional<SampleBytes> bytes_;
+    const int64_t pieceFrames_;
     const int down_;
-    std::vector<uint8_t> raw_;  // the decoding side's
     Piece pieces_[kPieces];
     int current_ = -1;  // the piece being read from, the reading side's
     int64_t used_ = 0;  // its frames already given

@@ -138,7 +138,8 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
         bool inVectors = false;
         if constexpr (IsSameWidthForm<In, Out, kChannels>()) {
             if (map.sameIntegers && mixRun && run > 0) {
-                mixRun({held, window.first(), position, step, run, kChannels, map.sourceBits, o});
+                mixRun({held, window.first(), window.heldEnd() - window.first(), position, step,
+                        run, kChannels, map.sourceBits, o});
                 o += run * kChannels;
                 inVectors = true;
             }
@@ -174,7 +175,7 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
 
-    constexpr int64_t kPiece = 16384;  // frames written at once
+    constexpr int64_t kPiece = 32768;  // frames written at once
     PieceWriter<Out> writer(target, channels, kPiece, speed.asBytes);
     double position = 0;
     for (int64_t k = 0; k < outputFrames;) {

@@ -11,6 +11,7 @@
 struct MixRun {
     const int32_t* frames;  // input frame n at frames + channels x (n - firstFrame), own range
     int64_t firstFrame;
+    int64_t heldFrames;  // from firstFrame on: no load reaches past them
     double position;  // the position before the run's first frame
     double step;
     int64_t count;

@@ -37,6 +37,10 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
     __m512d steps = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);  // j + 1 to j + 8
     const __m512d moreSteps = _mm512_set1_pd(kFrames);
     const bool stereo = run.channels == 2;
+    // Steps of at most 2 keep the pairs of eight frames within 16 frames of the first's.
+    const bool narrowSteps = run.step <= 2;
+    const int64_t windowFrames = stereo ? 16 : 32;  // in two vectors
+    const __m512i one64 = _mm512_set1_epi64(1);
     int64_t j = 0;
     for (; j + kFrames <= run.count; j += kFrames) {
         // The positions relative to the first frame held: exact, as the positions are (a fused
@@ -46,10 +50,25 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
         const __m256i n = _mm512_cvttpd_epi32(at);
         const __m512d t = _mm512_sub_pd(at, _mm512_cvtepi32_pd(n));
         unsigned ties;
+        // Pairs within reach of two vectors loaded from the first's, and the load within the
+        // frames held: picked from them, else gathered.
+        const int base = _mm256_cvtsi256_si32(n);
+        const bool windowed = narrowSteps && base + windowFrames <= run.heldFrames;
+        const __m256i relative = _mm256_sub_epi32(n, _mm256_set1_epi32(base));
         if (stereo) {
-            // Frame i's pair: its left and right as 64-bit lane i of each gather.
-            const __m512i froms = _mm512_i32gather_epi64(n, frames, 8);
-            const __m512i tos = _mm512_i32gather_epi64(n, frames + 2, 8);
+            // Frame i's pair: its left and right as 64-bit lane i.
+            __m512i froms, tos;
+            if (windowed) {
+                const auto* const window = reinterpret_cast<const long long*>(frames) + base;
+                const __m512i low = _mm512_loadu_si512(window);
+                const __m512i high = _mm512_loadu_si512(window + 8);
+                const __m512i index = _mm512_cvtepi32_epi64(relative);
+                froms = _mm512_permutex2var_epi64(low, index, high);
+                tos = _mm512_permutex2var_epi64(low, _mm512_add_epi64(index, one64), high);
+            } else {
+                froms = _mm512_i32gather_epi64(n, frames, 8);
+                tos = _mm512_i32gather_epi64(n, frames + 2, 8);
+            }
             const unsigned low =
                 MixLanes(_mm512_cvtepi32_pd(_mm512_castsi512_si256(froms)),
                          _mm512_cvtepi32_pd(_mm512_castsi512_si256(tos)),
@@ -60,9 +79,20 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
                          _mm512_permutexvar_pd(lastFour, t), nearHalf, shift, run.out + 2 * j + 8);
             ties = low | high << 8;
         } else {
-            ties = MixLanes(_mm512_cvtepi32_pd(_mm256_i32gather_epi32(frames, n, 4)),
-                            _mm512_cvtepi32_pd(_mm256_i32gather_epi32(frames + 1, n, 4)), t,
-                            nearHalf, shift, run.out + j);
+            __m256i froms, tos;
+            if (windowed) {
+                const __m512i low = _mm512_loadu_si512(frames + base);
+                const __m512i high = _mm512_loadu_si512(frames + base + 16);
+                const __m512i index = _mm512_castsi256_si512(relative);
+                froms = _mm512_castsi512_si256(_mm512_permutex2var_epi32(low, index, high));
+                tos = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
+                    low, _mm512_add_epi32(index, _mm512_set1_epi32(1)), high));
+            } else {
+                froms = _mm256_i32gather_epi32(frames, n, 4);
+                tos = _mm256_i32gather_epi32(frames + 1, n, 4);
+            }
+            ties = MixLanes(_mm512_cvtepi32_pd(froms), _mm512_cvtepi32_pd(tos), t, nearHalf, shift,
+                            run.out + j);
         }
         if (ties != 0) [[unlikely]] {
             const __m512d scaled = _mm512_mul_pd(t, shortScale);

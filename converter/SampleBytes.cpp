@@ -1,5 +1,6 @@
 #include "converter/SampleBytes.h"
 
+#include <immintrin.h>
 #include <sndfile.h>
 
 #include <cstring>
@@ -32,25 +33,45 @@ void Store(Word word, bool swapped, uint8_t* at) {
 
 int32_t Signed(uint32_t bits) { return static_cast<int32_t>(bits); }
 
-// The top three bytes of each, lowest first: four samples as one 8-byte and one 4-byte store.
-void PackLittle24(const int32_t* from, int64_t samples, uint8_t* into) {
+// Four 24-bit samples from 16 bytes, each into the top three bytes of a 32-bit lane, lowest byte
+// first (or, swapped, highest first), then shifted down: the plain loops' values. Returns the
+// samples done, a multiple of 4; reads 4 bytes past the last of them.
+__attribute__((target("ssse3"))) int64_t Unpack24Ssse3(const uint8_t* from, int64_t samples,
+                                                       bool swapped, int down, int32_t* into) {
+    const __m128i order = swapped
+                              ? _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                              : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128i shift = _mm_cvtsi32_si128(down);
+    int64_t i = 0;
+    for (; i + 4 <= samples; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i),
+                         _mm_sra_epi32(_mm_shuffle_epi8(bytes, order), shift));
+    }
+    return i;
+}
+
+// The top three bytes of four samples into 12 bytes, lowest first (or, swapped, highest first);
+// returns the samples done, a multiple of 4.
+__attribute__((target("ssse3"))) int64_t Pack24Ssse3(const int32_t* from, int64_t samples,
+                                                     bool swapped, uint8_t* into) {
+    const __m128i order =
+        swapped ? _mm_setr_epi8(3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, -1, -1, -1, -1)
+                : _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
     int64_t i = 0;
     for (; i + 4 <= samples; i += 4, into += 12) {
-        const uint64_t s0 = static_cast<uint32_t>(from[i]) >> 8;
-        const uint64_t s1 = static_cast<uint32_t>(from[i + 1]) >> 8;
-        const uint64_t s2 = static_cast<uint32_t>(from[i + 2]) >> 8;
-        const uint32_t s3 = static_cast<uint32_t>(from[i + 3]) >> 8;
-        const uint64_t low = s0 | s1 << 24 | s2 << 48;
-        const uint32_t high = static_cast<uint32_t>(s2 >> 16) | s3 << 8;
-        std::memcpy(into, &low, 8);
+        const __m128i packed =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(into), packed);
+        const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
         std::memcpy(into + 8, &high, 4);
     }
-    for (; i < samples; ++i, into += 3) {
-        const auto word = static_cast<uint32_t>(from[i]);
-        into[0] = static_cast<uint8_t>(word >> 8);
-        into[1] = static_cast<uint8_t>(word >> 16);
-        into[2] = static_cast<uint8_t>(word >> 24);
-    }
+    return i;
+}
+
+bool ProcessorHasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3") != 0;
+    return has;
 }
 
 // Floats and doubles are read as libsndfile reads them from their own kind: the bytes as they
@@ -95,15 +116,19 @@ void SampleBytes::Unpack(const uint8_t* from, int64_t samples, int32_t* into, in
             for (int64_t i = 0; i < samples; ++i)
                 into[i] = Signed(uint32_t{Load<uint16_t>(from + 2 * i, swapped)} << 16) >> down;
             return;
-        case Kind::kInteger24:
+        case Kind::kInteger24: {
+            int64_t i = vectors && ProcessorHasSsse3()
+                            ? Unpack24Ssse3(from, samples, swapped, down, into)
+                            : 0;
             // Four bytes at a time (hence kReadPast), the fourth dropped.
             if (swapped)
-                for (int64_t i = 0; i < samples; ++i)
+                for (; i < samples; ++i)
                     into[i] = Signed(Load<uint32_t>(from + 3 * i, true) & 0xFFFFFF00u) >> down;
             else
-                for (int64_t i = 0; i < samples; ++i)
+                for (; i < samples; ++i)
                     into[i] = Signed(Load<uint32_t>(from + 3 * i, false) << 8) >> down;
             return;
+        }
         case Kind::kInteger32:
             for (int64_t i = 0; i < samples; ++i)
                 into[i] = Signed(Load<uint32_t>(from + 4 * i, swapped)) >> down;
@@ -137,9 +162,10 @@ void SampleBytes::Pack(const int32_t* from, int64_t samples, uint8_t* into) cons
                 Store(static_cast<uint16_t>(static_cast<uint32_t>(from[i]) >> 16), swapped,
                       into + 2 * i);
             return;
-        case Kind::kInteger24:
-            if (!swapped) return PackLittle24(from, samples, into);
-            for (int64_t i = 0; i < samples; ++i) {
+        case Kind::kInteger24: {
+            int64_t i =
+                vectors && ProcessorHasSsse3() ? Pack24Ssse3(from, samples, swapped, into) : 0;
+            for (; i < samples; ++i) {
                 const auto word = static_cast<uint32_t>(from[i]);
                 uint8_t* const at = into + 3 * i;
                 at[swapped ? 2 : 0] = static_cast<uint8_t>(word >> 8);
@@ -147,6 +173,7 @@ void SampleBytes::Pack(const int32_t* from, int64_t samples, uint8_t* into) cons
                 at[swapped ? 0 : 2] = static_cast<uint8_t>(word >> 24);
             }
             return;
+        }
         case Kind::kInteger32:
             for (int64_t i = 0; i < samples; ++i)
                 Store(static_cast<uint32_t>(from[i]), swapped, into + 4 * i);
@@ -172,19 +199,19 @@ std::optional<SampleBytes> SampleBytesOf(int sndfileFormat, bool needsEndSwap) {
     using K = SampleBytes::Kind;
     switch (sndfileFormat & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_U8:
-            return SampleBytes{K::kUnsigned8, false};
+            return SampleBytes{K::kUnsigned8, false, true};
         case SF_FORMAT_PCM_S8:
-            return SampleBytes{K::kSigned8, false};
+            return SampleBytes{K::kSigned8, false, true};
         case SF_FORMAT_PCM_16:
-            return SampleBytes{K::kInteger16, needsEndSwap};
+            return SampleBytes{K::kInteger16, needsEndSwap, true};
         case SF_FORMAT_PCM_24:
-            return SampleBytes{K::kInteger24, needsEndSwap};
+            return SampleBytes{K::kInteger24, needsEndSwap, true};
         case SF_FORMAT_PCM_32:
-            return SampleBytes{K::kInteger32, needsEndSwap};
+            return SampleBytes{K::kInteger32, needsEndSwap, true};
         case SF_FORMAT_FLOAT:
-            return SampleBytes{K::kFloat, needsEndSwap};
+            return SampleBytes{K::kFloat, needsEndSwap, true};
         case SF_FORMAT_DOUBLE:
-            return SampleBytes{K::kDouble, needsEndSwap};
+            return SampleBytes{K::kDouble, needsEndSwap, true};
         default:
             return std::nullopt;
     }

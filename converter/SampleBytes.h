@@ -12,12 +12,15 @@ struct SampleBytes {
     enum class Kind { kUnsigned8, kSigned8, kInteger16, kInteger24, kInteger32, kFloat, kDouble };
     Kind kind;
     bool swapped;  // stored in the other byte order than this processor's
+    // 24-bit samples in SSSE3 shuffles where the processor has them; false: the plain loops,
+    // which every x86-64 runs. Either gives the same.
+    bool vectors = true;
 
     int width() const;  // bytes per sample
     bool integers() const { return kind != Kind::kFloat && kind != Kind::kDouble; }
 
-    // Unpacking may read up to 3 bytes past the last sample's: `from` must have them.
-    static constexpr int kReadPast = 3;
+    // Unpacking may read up to 4 bytes past the last sample's: `from` must have them.
+    static constexpr int kReadPast = 4;
 
     // Integers shifted down by `down` bits (arithmetically): 32 - bits gives their own range.
     void Unpack(const uint8_t* from, int64_t samples, int32_t* into, int down = 0) const;

@@ -82,8 +82,8 @@ void ExpectEveryFormExact(const std::vector<int32_t>& samples, int64_t firstFram
             continue;
         }
         std::vector<int32_t> got(count + 1, 0x5A5A5A5A);  // the one after must stay untouched
-        form.run(
-            {samples.data(), firstFrame, c.position, c.step, c.count, channels, bits, got.data()});
+        form.run({samples.data(), firstFrame, static_cast<int64_t>(samples.size()) / channels,
+                  c.position, c.step, c.count, channels, bits, got.data()});
         for (std::size_t i = 0; i < count; ++i)
             ASSERT_EQ(got[i], expected[i]) << form.name << ", " << what << ": sample " << i;
         EXPECT_EQ(got[count], 0x5A5A5A5A) << form.name << ", " << what << ": wrote past the run";

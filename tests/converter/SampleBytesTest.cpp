@@ -93,14 +93,25 @@ void ExpectBytesReadAsLibsndfileReads(const std::string& path, int64_t frames,
     ASSERT_EQ(std::memcmp(got.data(), expected.data(), frames * kChannels * sizeof(Sample)), 0)
         << what;
     if constexpr (std::is_same_v<Sample, int32_t>) {
-        // Own range: the same shifted down arithmetically.
+        // Own range: the same shifted down arithmetically, in the vector form and the plain one,
+        // from every offset of the vectors' groups.
         const int down = 32 - IntegerBits(raw.info().format);
         RecordFile third = RecordFile::OpenForReading(path);
         SoundFile again = SoundFile::OpenForReading(third.descriptor(), why);
         ASSERT_EQ(again.ReadBytes(data.data(), kFrames), frames);
-        bytes.Unpack(data.data(), frames * kChannels, got.data(), down);
-        for (int64_t i = 0; i < frames * kChannels; ++i)
-            ASSERT_EQ(got[i], expected[i] >> down) << what << ": sample " << i;
+        for (const bool vectors : {true, false}) {
+            SampleBytes form = bytes;
+            form.vectors = vectors;
+            for (int64_t from = 0; from < 5; ++from) {
+                std::fill(got.begin(), got.end(), 0x5A5A5A5A);
+                const int64_t samples = frames * kChannels - from;
+                form.Unpack(data.data() + from * bytes.width(), samples, got.data(), down);
+                for (int64_t i = 0; i < samples; ++i)
+                    ASSERT_EQ(got[i], expected[from + i] >> down)
+                        << what << (vectors ? ", vectors" : ", plain") << ": sample " << i;
+                EXPECT_EQ(got[samples], 0x5A5A5A5A) << what << ": unpacked past the samples";
+            }
+        }
     }
 }
 
@@ -140,17 +151,19 @@ TEST_P(Plain, IsWrittenAsBytesAsLibsndfileConvertsIt) {
     info.samplerate = 44100;
     info.channels = kChannels;
     info.format = layout.format;
-    std::vector<unsigned char> files[2];
-    for (const bool asBytes : {false, true}) {
-        const std::string path =
-            folder / (std::string(asBytes ? "raw." : "converted.") + layout.extension);
+    // Through libsndfile's conversion, then as bytes packed in the plain form and the vector one.
+    std::vector<unsigned char> files[3];
+    for (const int way : {0, 1, 2}) {
+        const bool asBytes = way > 0;
+        const std::string path = folder / (std::to_string(way) + "." + layout.extension);
         {
             const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
             ASSERT_GE(descriptor, 0);
             SoundFile target = SoundFile::OpenForWriting(descriptor, info);
             if (asBytes) {
                 ASSERT_TRUE(target.sampleBytes());
-                const SampleBytes bytes = *target.sampleBytes();
+                SampleBytes bytes = *target.sampleBytes();
+                bytes.vectors = way == 2;
                 std::vector<uint8_t> data(values.size() * bytes.width());
                 bytes.Pack(values.data(), kFrames * kChannels, data.data());
                 // In two writes, one of them a single frame.
@@ -162,9 +175,10 @@ TEST_P(Plain, IsWrittenAsBytesAsLibsndfileConvertsIt) {
             target.Close();
             ::close(descriptor);
         }
-        files[asBytes] = ReadBytes(path);
+        files[way] = ReadBytes(path);
     }
-    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(files[1], files[0]) << "plain";
+    EXPECT_EQ(files[2], files[0]) << "vectors";
 }
 
 INSTANTIATE_TEST_SUITE_P(
