@@ -1,6 +1,9 @@
 #include "converter/MixRun.h"
 
+#include <cmath>
+
 #include "converter/SampleMix.h"
+#include <cstdlib>
 
 namespace {
 
@@ -28,7 +31,14 @@ void MixNearTiesAgain(const MixRun& run, int64_t j, unsigned laneTies) {
         if ((laneTies & lanes) != 0) MixFrames(run, margins, j, j + 1);
 }
 
+bool AllFractionsShort(const MixRun& run) {
+    const double scale = ShortFractionScale(run.bits);
+    const auto whole = [](double value) { return value == std::trunc(value); };
+    return whole(run.position * scale) && whole(run.step * scale);
+}
+
 MixRunForm FastestMixRun() {
+    if (getenv("MIXFORM")) return getenv("MIXFORM")[0] == 50 ? MixRunAvx2 : MixRunSse2;
     if (__builtin_cpu_supports("avx512f")) return MixRunAvx512;
     return __builtin_cpu_supports("avx2") ? MixRunAvx2 : MixRunSse2;
 }

@@ -12,7 +12,7 @@ struct MixRun {
     const int32_t* frames;  // input frame n at frames + channels x (n - firstFrame), own range
     int64_t firstFrame;
     int64_t heldFrames;  // from firstFrame on: no load reaches past them
-    double position;  // the position before the run's first frame
+    double position;     // the position before the run's first frame
     double step;
     int64_t count;
     int channels;  // 1 or 2
@@ -30,6 +30,11 @@ void MixRunFrames(const MixRun& run, int64_t from, int64_t to);
 // in mono, bits 2i and 2i + 1 in stereo), made again one at a time, which decides the ties. A
 // frame whose fraction is short (TieMargins) needs no such care: its lanes are exact.
 void MixNearTiesAgain(const MixRun& run, int64_t j, unsigned laneTies);
+
+// Whether every frame of the run has a short fraction (TieMargins), its lanes exact, ties
+// included: where the position and the step are multiples of the short fractions' unit, as the
+// steps of ratios such as 1.25 are. The vector forms then need not look for ties.
+bool AllFractionsShort(const MixRun& run);
 
 // Every x86-64 processor has SSE2: one stereo or two mono frames a loop.
 void MixRunSse2(const MixRun& run);

@@ -33,16 +33,20 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
     const __m512d first = _mm512_set1_pd(static_cast<double>(run.firstFrame));
     const __m512i firstFour = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
     const __m512i lastFour = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
+    // Locals, which the stores to the output cannot alias.
     const auto* const frames = run.frames;
+    const int64_t count = run.count, heldFrames = run.heldFrames;
+    int32_t* const out = run.out;
     __m512d steps = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);  // j + 1 to j + 8
     const __m512d moreSteps = _mm512_set1_pd(kFrames);
     const bool stereo = run.channels == 2;
+    const bool exact = AllFractionsShort(run);
     // Steps of at most 2 keep the pairs of eight frames within 16 frames of the first's.
     const bool narrowSteps = run.step <= 2;
     const int64_t windowFrames = stereo ? 16 : 32;  // in two vectors
     const __m512i one64 = _mm512_set1_epi64(1);
     int64_t j = 0;
-    for (; j + kFrames <= run.count; j += kFrames) {
+    for (; j + kFrames <= count; j += kFrames) {
         // The positions relative to the first frame held: exact, as the positions are (a fused
         // multiply and add gives the same where the product is exact).
         const __m512d at = _mm512_sub_pd(_mm512_add_pd(start, _mm512_mul_pd(steps, step)), first);
@@ -53,7 +57,7 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
         // Pairs within reach of two vectors loaded from the first's, and the load within the
         // frames held: picked from them, else gathered.
         const int base = _mm256_cvtsi256_si32(n);
-        const bool windowed = narrowSteps && base + windowFrames <= run.heldFrames;
+        const bool windowed = narrowSteps && base + windowFrames <= heldFrames;
         const __m256i relative = _mm256_sub_epi32(n, _mm256_set1_epi32(base));
         if (stereo) {
             // Frame i's pair: its left and right as 64-bit lane i.
@@ -72,11 +76,11 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
             const unsigned low =
                 MixLanes(_mm512_cvtepi32_pd(_mm512_castsi512_si256(froms)),
                          _mm512_cvtepi32_pd(_mm512_castsi512_si256(tos)),
-                         _mm512_permutexvar_pd(firstFour, t), nearHalf, shift, run.out + 2 * j);
+                         _mm512_permutexvar_pd(firstFour, t), nearHalf, shift, out + 2 * j);
             const unsigned high =
                 MixLanes(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(froms, 1)),
                          _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(tos, 1)),
-                         _mm512_permutexvar_pd(lastFour, t), nearHalf, shift, run.out + 2 * j + 8);
+                         _mm512_permutexvar_pd(lastFour, t), nearHalf, shift, out + 2 * j + 8);
             ties = low | high << 8;
         } else {
             __m256i froms, tos;
@@ -92,9 +96,10 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
                 tos = _mm256_i32gather_epi32(frames + 1, n, 4);
             }
             ties = MixLanes(_mm512_cvtepi32_pd(froms), _mm512_cvtepi32_pd(tos), t, nearHalf, shift,
-                            run.out + j);
+                            out + j);
         }
-        if (ties != 0) [[unlikely]] {
+        // The run's own test first: a tie's branch would be mispredicted at every turn.
+        if (!exact && ties != 0) [[unlikely]] {
             const __m512d scaled = _mm512_mul_pd(t, shortScale);
             const unsigned longFractions = _mm512_cmp_pd_mask(
                 scaled, _mm512_roundscale_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),

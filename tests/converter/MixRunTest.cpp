@@ -128,6 +128,27 @@ TEST(MixRun, EveryFormFindsItsPairsFarIntoALongFile) {
     }
 }
 
+// The frames held end with the last pair the run reads: no load may reach past it (the address
+// sanitizer watches the end of the vector), whatever the step.
+TEST(MixRun, EveryFormReadsNoFrameBeyondTheLastPair) {
+    for (const int channels : {1, 2}) {
+        for (const double ratio : {0.8, 1.25, 1.9999, 2.0, 2.5}) {
+            for (const int64_t count : {40, 41, 42, 43, 44, 45, 46, 47}) {
+                const RunCase run = OnGrid({1024.25, ratio, count});
+                const auto last = static_cast<int64_t>(
+                    run.position + static_cast<double>(run.count) * run.step);
+                const int64_t first = 1020;
+                const std::vector<int32_t> held =
+                    Samples(last + 2 - first, channels, 16, true, static_cast<unsigned>(count));
+                ExpectEveryFormExact(held, first, channels, 16, run,
+                                     std::to_string(channels) + " channels, step " +
+                                         std::to_string(ratio) + ", " + std::to_string(count) +
+                                         " frames");
+            }
+        }
+    }
+}
+
 TEST(MixRun, EveryFormFollowsTheStepperToTheBinadeEdges) {
     // Runs as the converter makes them: from a position of the plain chain, as many steps as the
     // stepper's fast range allows, which ends just short of the next power of two.
