@@ -99,6 +99,7 @@ void ExpectBytesReadAsLibsndfileReads(const std::string& path, int64_t frames,
         RecordFile third = RecordFile::OpenForReading(path);
         SoundFile again = SoundFile::OpenForReading(third.descriptor(), why);
         ASSERT_EQ(again.ReadBytes(data.data(), kFrames), frames);
+        got.push_back(0);  // room for the mark after the last sample
         for (const bool vectors : {true, false}) {
             SampleBytes form = bytes;
             form.vectors = vectors;
