@@ -175,11 +175,13 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
     ShareReporter share(info.frames, sink);
     PositionStepper stepper(q);
 
-    constexpr int64_t kPiece = 32768;  // frames written at once
-    PieceWriter<Out> writer(target, channels, kPiece, speed.asBytes);
+    // Frames written at once: as many samples whatever the channels, few handovers between the
+    // threads, memory small for many channels.
+    const int64_t pieceFrames = std::max<int64_t>(65536 / channels, 256);
+    PieceWriter<Out> writer(target, channels, pieceFrames, speed.asBytes);
     double position = 0;
     for (int64_t k = 0; k < outputFrames;) {
-        const int64_t piece = std::min(kPiece, outputFrames - k);
+        const int64_t piece = std::min(pieceFrames, outputFrames - k);
         Out* const out = writer.Next();
         const auto make = channels == 2   ? MakePiece<In, Out, 2>
                           : channels == 1 ? MakePiece<In, Out, 1>
