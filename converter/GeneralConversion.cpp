@@ -74,6 +74,22 @@ constexpr bool IsSameWidthForm() {
     return (kChannels == 1 || kChannels == 2) && std::is_integral_v<In> && std::is_integral_v<Out>;
 }
 
+// Floats into floats in one or two channels: what the float runs make.
+template <typename In, typename Out, int kChannels>
+constexpr bool IsFloatForm() {
+    return (kChannels == 1 || kChannels == 2) && std::is_same_v<In, float> &&
+           std::is_same_v<Out, float>;
+}
+
+// The vector form that runs of In into In take, where the mapping lets them: none else.
+template <typename In>
+RunForm<In> RunFormFor(const GeneralSpeed& speed, const Mapping& map) {
+    if constexpr (std::is_same_v<In, float>)
+        return map.scale == 1 ? speed.floatRun : nullptr;
+    else
+        return map.sameIntegers ? speed.mixRun : nullptr;
+}
+
 // tieMargin: TieMargins(map.sourceBits).At(t).
 template <typename In, typename Out>
 Out Converted(double t, In a, In b, const Mapping& map, double tieMargin) {
@@ -109,7 +125,7 @@ template <typename In, typename Out, int kChannels>
 template <typename In, typename Out, int kChannels>
 int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, double& position,
                   PositionStepper& stepper, FrameWindow<In>& window, ShareReporter& share,
-                  const Mapping& map, int runtimeChannels, double q, MixRunForm mixRun) {
+                  const Mapping& map, int runtimeChannels, double q, const GeneralSpeed& speed) {
     const int channels = kChannels > 0 ? kChannels : runtimeChannels;
     const TieMargins margins(map.sourceBits);
     int64_t made = 0;
@@ -136,10 +152,11 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
         const In* const held = window.held();
         const double step = stepper.fastStep();
         bool inVectors = false;
-        if constexpr (IsSameWidthForm<In, Out, kChannels>()) {
-            if (map.sameIntegers && mixRun && run > 0) {
-                mixRun({held, window.first(), window.heldEnd() - window.first(), position, step,
-                        run, kChannels, map.sourceBits, o});
+        if constexpr (IsSameWidthForm<In, Out, kChannels>() || IsFloatForm<In, Out, kChannels>()) {
+            const RunForm<In> form = RunFormFor<In>(speed, map);
+            if (form && run > 0) {
+                form({held, window.first(), window.heldEnd() - window.first(), position, step, run,
+                      kChannels, map.sourceBits, o});
                 o += run * kChannels;
                 inVectors = true;
             }
@@ -187,7 +204,7 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
                           : channels == 1 ? MakePiece<In, Out, 1>
                                           : MakePiece<In, Out, 0>;
         const int64_t made = make(out, k, piece, outputFrames, position, stepper, window, share,
-                                  map, channels, q, speed.mixRun);
+                                  map, channels, q, speed);
         writer.Submit(made);
         k += made;
     }

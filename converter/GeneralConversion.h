@@ -21,9 +21,10 @@ struct GeneralSpeed {
     bool decodeAhead = true;
     // Plain data read and written as its bytes, without libsndfile's conversion of each sample.
     bool asBytes = true;
-    // Integers into integers of the same width, in one or two channels, made in runs of this
-    // vector form; none: one frame at a time.
-    MixRunForm mixRun = FastestMixRun();
+    // Integers into integers of the same width and floats into floats, in one or two channels,
+    // made in runs of these vector forms; none: one frame at a time.
+    RunForm<int32_t> mixRun = FastestMixRun();
+    RunForm<float> floatRun = FastestFloatRun();
 };
 
 // Reports the share of the source consumed, from 0, never falling, at each new percent;

@@ -1,7 +1,7 @@
-// Four frames a loop in AVX2, compiled for AVX2 in this function alone (so that nothing shared
-// with the other forms is), the arithmetic as in the SSE2 form: each frame's pair gathered from
-// the frames held, u = a + t x (b - a) in doubles rounded half to even by the conversion, a frame
-// with a lane near a tie made again one at a time.
+// Four frames a loop in AVX2, compiled for AVX2 in these functions alone (so that nothing shared
+// with the other forms is): each frame's pair picked from the frames loaded or gathered, the mix
+// evaluated in doubles and converted as in the AVX-512 form, a frame with a doubtful lane made
+// again one at a time.
 #include <immintrin.h>
 
 #include "converter/InterpolationRun.h"
@@ -12,9 +12,84 @@ namespace {
 
 constexpr int kFrames = 4;  // output frames a loop
 
+#define TARGET __attribute__((target("avx2")))
+
+TARGET __m256d Magnitude(__m256d value) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), value); }
+
+// Integers: u = a + t x (b - a), rounded half to even by the conversion, doubtful near a tie
+// unless the fraction is short.
+struct IntegerLanes {
+    using Sample = int32_t;
+
+    TARGET explicit IntegerLanes(const MixRun& run)
+        : nearHalf(_mm256_set1_pd(0.5 - TieMargin(run.bits))),
+          shortScale(_mm256_set1_pd(ShortFractionScale(run.bits))),
+          shift(_mm_cvtsi32_si128(32 - run.bits)),
+          exact(AllFractionsShort(run)) {}
+
+    // The four lanes of `froms` and `tos` mixed at t, stored at out; the lanes near a tie.
+    TARGET unsigned Mix(__m128i froms, __m128i tos, __m256d t, int32_t* out) const {
+        const __m256d a = _mm256_cvtepi32_pd(froms);
+        const __m256d b = _mm256_cvtepi32_pd(tos);
+        const __m256d u = _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)));
+        const __m128i whole = _mm256_cvtpd_epi32(u);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sll_epi32(whole, shift));
+        const __m256d off = Magnitude(_mm256_sub_pd(u, _mm256_cvtepi32_pd(whole)));
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(off, nearHalf, _CMP_GE_OQ)));
+    }
+
+    // Of the doubtful lanes, those of frames (t) with long fractions.
+    TARGET unsigned Doubtful(unsigned lanes, __m256d t, bool stereo) const {
+        const __m256d scaled = _mm256_mul_pd(t, shortScale);
+        const auto longFractions = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
+            scaled, _mm256_round_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _CMP_NEQ_UQ)));
+        return stereo ? NearTiesOfLongFractions(lanes, longFractions) : lanes & longFractions;
+    }
+
+    __m256d nearHalf;
+    __m256d shortScale;
+    __m128i shift;
+    bool exact;  // no lane is ever doubtful
+};
+
+// Floats: as in the AVX-512 form.
+struct FloatLanes {
+    using Sample = float;
+
+    TARGET explicit FloatLanes(const FloatRun&) {}
+
+    TARGET unsigned Mix(__m128i froms, __m128i tos, __m256d t, float* out) const {
+        const __m256d a = _mm256_cvtps_pd(_mm_castsi128_ps(froms));
+        const __m256d b = _mm256_cvtps_pd(_mm_castsi128_ps(tos));
+        const __m256d u = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1), t), a),
+                                        _mm256_mul_pd(t, b));
+        const __m128 rounded = _mm256_cvtpd_ps(u);
+        _mm_storeu_ps(out, rounded);
+        const __m128i magnitude =
+            _mm_and_si128(_mm_castps_si128(rounded), _mm_set1_epi32(0x7FFFFFFF));
+        const __m256d size = _mm256_cvtps_pd(_mm_castsi128_ps(magnitude));
+        const __m256d below =
+            _mm256_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(magnitude, _mm_set1_epi32(1))));
+        const __m256d margin =
+            _mm256_mul_pd(_mm256_max_pd(Magnitude(a), Magnitude(b)), _mm256_set1_pd(0x1p-49));
+        const __m256d room =
+            _mm256_sub_pd(_mm256_mul_pd(_mm256_sub_pd(size, below), _mm256_set1_pd(0.5)), margin);
+        const __m256d off = Magnitude(_mm256_sub_pd(u, _mm256_cvtps_pd(rounded)));
+        // Below a zero the neighbour is no float (NaN), so every zero is doubtful at first.
+        const __m256d doubtful = _mm256_cmp_pd(off, room, _CMP_NLT_UQ);
+        const __m256d bothZero = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_EQ_OQ),
+                                               _mm256_cmp_pd(b, _mm256_setzero_pd(), _CMP_EQ_OQ));
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(bothZero, doubtful)));
+    }
+
+    TARGET unsigned Doubtful(unsigned lanes, __m256d, bool) const { return lanes; }
+
+    bool exact = false;
+};
+
 // The stereo frames at `frame` (64-bit lanes, 0 to 7) of the eight in `low` and `high`, each
 // as its left and right.
-__attribute__((target("avx2"))) __m256i PickStereo(__m256i low, __m256i high, __m256i frame) {
+TARGET __m256i PickStereo(__m256i low, __m256i high, __m256i frame) {
     // Lanes 2k and 2k + 1 of either half, where the permutation takes the index modulo 8.
     const __m256i twice = _mm256_slli_epi64(frame, 1);
     const __m256i lanes = _mm256_or_si256(
@@ -24,24 +99,20 @@ __attribute__((target("avx2"))) __m256i PickStereo(__m256i low, __m256i high, __
                               _mm256_permutevar8x32_epi32(high, lanes), inHigh);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void MixRunAvx2(const MixRun& run) {
-    const __m256d nearHalf = _mm256_set1_pd(0.5 - TieMargin(run.bits));
-    const __m256d noSign = _mm256_set1_pd(-0.0);
-    const __m128i shift = _mm_cvtsi32_si128(32 - run.bits);
-    const __m256d shortScale = _mm256_set1_pd(ShortFractionScale(run.bits));
+template <typename Lanes>
+TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
+    using Sample = typename Lanes::Sample;
+    const Lanes lanes(run);
     const __m256d start = _mm256_set1_pd(run.position);
     const __m256d step = _mm256_set1_pd(run.step);
     const __m256d first = _mm256_set1_pd(static_cast<double>(run.firstFrame));
     // Locals, which the stores to the output cannot alias.
-    const auto* const frames = run.frames;
+    const auto* const frames = reinterpret_cast<const int*>(run.frames);
     const int64_t count = run.count, heldFrames = run.heldFrames;
-    int32_t* const out = run.out;
+    Sample* const out = run.out;
     __m256d steps = _mm256_setr_pd(1, 2, 3, 4);  // j + 1 to j + 4
     const __m256d moreSteps = _mm256_set1_pd(kFrames);
     const bool stereo = run.channels == 2;
-    const bool exact = AllFractionsShort(run);
     // Steps of at most 2 keep the pairs of four frames within 8 frames of the first's.
     const bool narrowSteps = run.step <= 2;
     int64_t j = 0;
@@ -56,7 +127,7 @@ __attribute__((target("avx2"))) void MixRunAvx2(const MixRun& run) {
         const int base = _mm_cvtsi128_si32(n);
         const bool windowed = narrowSteps && base + 8 <= heldFrames;
         const __m128i relative = _mm_sub_epi32(n, _mm_set1_epi32(base));
-        int ties;
+        unsigned doubtful;
         if (stereo) {
             // Frame i's pair: its left and right as 64-bit lane i.
             __m256i froms, tos;
@@ -65,33 +136,21 @@ __attribute__((target("avx2"))) void MixRunAvx2(const MixRun& run) {
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + 2 * base));
                 const __m256i high =
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + 2 * base + 8));
-                froms = PickStereo(low, high, _mm256_cvtepi32_epi64(relative));
-                tos = PickStereo(
-                    low, high,
-                    _mm256_add_epi64(_mm256_cvtepi32_epi64(relative), _mm256_set1_epi64x(1)));
+                const __m256i index = _mm256_cvtepi32_epi64(relative);
+                froms = PickStereo(low, high, index);
+                tos = PickStereo(low, high, _mm256_add_epi64(index, _mm256_set1_epi64x(1)));
             } else {
                 froms = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(frames), n, 8);
                 tos = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(frames + 2), n, 8);
             }
-            const __m256d t01 = _mm256_permute4x64_pd(t, 0x50);
-            const __m256d t23 = _mm256_permute4x64_pd(t, 0xFA);
-            const __m256d a01 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(froms));
-            const __m256d a23 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(froms, 1));
-            const __m256d b01 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(tos));
-            const __m256d b23 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(tos, 1));
-            const __m256d u01 = _mm256_add_pd(a01, _mm256_mul_pd(t01, _mm256_sub_pd(b01, a01)));
-            const __m256d u23 = _mm256_add_pd(a23, _mm256_mul_pd(t23, _mm256_sub_pd(b23, a23)));
-            const __m128i whole01 = _mm256_cvtpd_epi32(u01);
-            const __m128i whole23 = _mm256_cvtpd_epi32(u23);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * j),
-                                _mm256_sll_epi32(_mm256_setr_m128i(whole01, whole23), shift));
-            ties = _mm256_movemask_pd(_mm256_cmp_pd(
-                       _mm256_andnot_pd(noSign, _mm256_sub_pd(u01, _mm256_cvtepi32_pd(whole01))),
-                       nearHalf, _CMP_GE_OQ)) |
-                   _mm256_movemask_pd(_mm256_cmp_pd(
-                       _mm256_andnot_pd(noSign, _mm256_sub_pd(u23, _mm256_cvtepi32_pd(whole23))),
-                       nearHalf, _CMP_GE_OQ))
-                       << 4;
+            // Frames j and j + 1, then j + 2 and j + 3, left and right each.
+            const unsigned low =
+                lanes.Mix(_mm256_castsi256_si128(froms), _mm256_castsi256_si128(tos),
+                          _mm256_permute4x64_pd(t, 0x50), out + 2 * j);
+            const unsigned high =
+                lanes.Mix(_mm256_extracti128_si256(froms, 1), _mm256_extracti128_si256(tos, 1),
+                          _mm256_permute4x64_pd(t, 0xFA), out + 2 * j + 4);
+            doubtful = low | high << 4;
         } else {
             __m128i froms, tos;
             if (windowed) {
@@ -105,26 +164,19 @@ __attribute__((target("avx2"))) void MixRunAvx2(const MixRun& run) {
                 froms = _mm_i32gather_epi32(frames, n, 4);
                 tos = _mm_i32gather_epi32(frames + 1, n, 4);
             }
-            const __m256d a = _mm256_cvtepi32_pd(froms);
-            const __m256d b = _mm256_cvtepi32_pd(tos);
-            const __m256d u = _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)));
-            const __m128i whole = _mm256_cvtpd_epi32(u);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_sll_epi32(whole, shift));
-            ties = _mm256_movemask_pd(
-                _mm256_cmp_pd(_mm256_andnot_pd(noSign, _mm256_sub_pd(u, _mm256_cvtepi32_pd(whole))),
-                              nearHalf, _CMP_GE_OQ));
+            doubtful = lanes.Mix(froms, tos, t, out + j);
         }
-        // The run's own test first: a tie's branch would be mispredicted at every turn.
-        if (!exact && ties != 0) [[unlikely]] {
-            const __m256d scaled = _mm256_mul_pd(t, shortScale);
-            const auto longFractions = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(
-                scaled, _mm256_round_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
-                _CMP_NEQ_UQ)));
-            const unsigned longTies =
-                stereo ? NearTiesOfLongFractions(static_cast<unsigned>(ties), longFractions)
-                       : static_cast<unsigned>(ties) & longFractions;
-            if (longTies != 0) MixNearTiesAgain(run, j, longTies);
+        // The run's own test first: a doubt's branch would be mispredicted at every turn.
+        if (!lanes.exact && doubtful != 0) [[unlikely]] {
+            const unsigned again = lanes.Doubtful(doubtful, t, stereo);
+            if (again != 0) MakeAgain(run, j, again);
         }
     }
-    MixRunFrames(run, j, run.count);
+    RunFrames(run, j, run.count);
 }
+
+}  // namespace
+
+TARGET void MixRunAvx2(const MixRun& run) { Run<IntegerLanes>(run); }
+
+TARGET void FloatRunAvx2(const FloatRun& run) { Run<FloatLanes>(run); }

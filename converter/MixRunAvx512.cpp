@@ -1,7 +1,6 @@
-// Eight frames a loop in AVX-512 (the foundation set), compiled for it in this function alone,
-// the arithmetic as in the SSE2 form: each frame's pair gathered from the frames held,
-// u = a + t x (b - a) in doubles rounded half to even by the conversion, a frame with a lane near
-// a tie made again one at a time.
+// Eight frames a loop in AVX-512 (the foundation set), compiled for it in these functions alone:
+// each frame's pair picked from the frames loaded or gathered, the mix evaluated in doubles and
+// converted, a frame with a doubtful lane made again one at a time.
 #include "converter/Avx512Intrinsics.h"
 #include "converter/InterpolationRun.h"
 #include "converter/MixRun.h"
@@ -11,36 +10,99 @@ namespace {
 
 constexpr int kFrames = 8;  // output frames a loop
 
-// The rounded mix of the lanes, stored at full scale; the lanes near a tie.
-__attribute__((target("avx512f"))) __mmask8 MixLanes(__m512d a, __m512d b, __m512d t,
-                                                     __m512d nearHalf, __m128i shift,
-                                                     int32_t* out) {
-    const __m512d u = _mm512_add_pd(a, _mm512_mul_pd(t, _mm512_sub_pd(b, a)));
-    const __m256i whole = _mm512_cvtpd_epi32(u);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_sll_epi32(whole, shift));
-    const __m512d off = _mm512_abs_pd(_mm512_sub_pd(u, _mm512_cvtepi32_pd(whole)));
-    return _mm512_cmp_pd_mask(off, nearHalf, _CMP_GE_OQ);
-}
+#define TARGET __attribute__((target("avx512f")))
 
-}  // namespace
+// Integers: u = a + t x (b - a), rounded half to even by the conversion, doubtful near a tie
+// unless the fraction is short.
+struct IntegerLanes {
+    using Sample = int32_t;
 
-__attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
-    const __m512d nearHalf = _mm512_set1_pd(0.5 - TieMargin(run.bits));
-    const __m128i shift = _mm_cvtsi32_si128(32 - run.bits);
-    const __m512d shortScale = _mm512_set1_pd(ShortFractionScale(run.bits));
+    TARGET explicit IntegerLanes(const MixRun& run)
+        : nearHalf(_mm512_set1_pd(0.5 - TieMargin(run.bits))),
+          shortScale(_mm512_set1_pd(ShortFractionScale(run.bits))),
+          shift(_mm_cvtsi32_si128(32 - run.bits)),
+          exact(AllFractionsShort(run)) {}
+
+    // The eight lanes of `froms` and `tos` mixed at t, stored at out; the lanes near a tie.
+    TARGET unsigned Mix(__m256i froms, __m256i tos, __m512d t, int32_t* out) const {
+        const __m512d a = _mm512_cvtepi32_pd(froms);
+        const __m512d b = _mm512_cvtepi32_pd(tos);
+        const __m512d u = _mm512_add_pd(a, _mm512_mul_pd(t, _mm512_sub_pd(b, a)));
+        const __m256i whole = _mm512_cvtpd_epi32(u);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_sll_epi32(whole, shift));
+        const __m512d off = _mm512_abs_pd(_mm512_sub_pd(u, _mm512_cvtepi32_pd(whole)));
+        return _mm512_cmp_pd_mask(off, nearHalf, _CMP_GE_OQ);
+    }
+
+    // Of the doubtful lanes, those of frames (t) with long fractions.
+    TARGET unsigned Doubtful(unsigned lanes, __m512d t, bool stereo) const {
+        const __m512d scaled = _mm512_mul_pd(t, shortScale);
+        const unsigned longFractions = _mm512_cmp_pd_mask(
+            scaled, _mm512_roundscale_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+            _CMP_NEQ_UQ);
+        return stereo ? NearTiesOfLongFractions(lanes, longFractions) : lanes & longFractions;
+    }
+
+    __m512d nearHalf;
+    __m512d shortScale;
+    __m128i shift;
+    bool exact;  // no lane is ever doubtful
+};
+
+// Floats: u = (1 - t) a + t b in doubles (within 2^-51 max(|a|, |b|) of the extended value),
+// rounded to a float by the conversion, doubtful where that rounding could differ: within the
+// margin of the middle between the float and its neighbour towards zero (the nearer one), at
+// zeros but those of two zero samples, and wherever the result is not finite.
+struct FloatLanes {
+    using Sample = float;
+
+    TARGET explicit FloatLanes(const FloatRun&) {}
+
+    TARGET unsigned Mix(__m256i froms, __m256i tos, __m512d t, float* out) const {
+        const __m512d a = _mm512_cvtps_pd(_mm256_castsi256_ps(froms));
+        const __m512d b = _mm512_cvtps_pd(_mm256_castsi256_ps(tos));
+        const __m512d u = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1), t), a),
+                                        _mm512_mul_pd(t, b));
+        const __m256 rounded = _mm512_cvtpd_ps(u);
+        _mm256_storeu_ps(out, rounded);
+        const __m256i magnitude =
+            _mm256_and_si256(_mm256_castps_si256(rounded), _mm256_set1_epi32(0x7FFFFFFF));
+        const __m512d size = _mm512_cvtps_pd(_mm256_castsi256_ps(magnitude));
+        const __m512d below =
+            _mm512_cvtps_pd(_mm256_castsi256_ps(_mm256_sub_epi32(magnitude, _mm256_set1_epi32(1))));
+        const __m512d margin = _mm512_mul_pd(_mm512_max_pd(_mm512_abs_pd(a), _mm512_abs_pd(b)),
+                                             _mm512_set1_pd(0x1p-49));
+        const __m512d room =
+            _mm512_sub_pd(_mm512_mul_pd(_mm512_sub_pd(size, below), _mm512_set1_pd(0.5)), margin);
+        const __m512d off = _mm512_abs_pd(_mm512_sub_pd(u, _mm512_cvtps_pd(rounded)));
+        // Below a zero the neighbour is no float (NaN), so every zero is doubtful at first.
+        const __mmask8 doubtful = _mm512_cmp_pd_mask(off, room, _CMP_NLT_UQ);
+        const __mmask8 bothZero = _mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_EQ_OQ) &
+                                  _mm512_cmp_pd_mask(b, _mm512_setzero_pd(), _CMP_EQ_OQ);
+        return doubtful & ~bothZero & 0xFF;
+    }
+
+    TARGET unsigned Doubtful(unsigned lanes, __m512d, bool) const { return lanes; }
+
+    bool exact = false;
+};
+
+template <typename Lanes>
+TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
+    using Sample = typename Lanes::Sample;
+    const Lanes lanes(run);
     const __m512d start = _mm512_set1_pd(run.position);
     const __m512d step = _mm512_set1_pd(run.step);
     const __m512d first = _mm512_set1_pd(static_cast<double>(run.firstFrame));
     const __m512i firstFour = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
     const __m512i lastFour = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
     // Locals, which the stores to the output cannot alias.
-    const auto* const frames = run.frames;
+    const auto* const frames = reinterpret_cast<const int*>(run.frames);
     const int64_t count = run.count, heldFrames = run.heldFrames;
-    int32_t* const out = run.out;
+    Sample* const out = run.out;
     __m512d steps = _mm512_setr_pd(1, 2, 3, 4, 5, 6, 7, 8);  // j + 1 to j + 8
     const __m512d moreSteps = _mm512_set1_pd(kFrames);
     const bool stereo = run.channels == 2;
-    const bool exact = AllFractionsShort(run);
     // Steps of at most 2 keep the pairs of eight frames within 16 frames of the first's.
     const bool narrowSteps = run.step <= 2;
     const int64_t windowFrames = stereo ? 16 : 32;  // in two vectors
@@ -53,7 +115,7 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
         steps = _mm512_add_pd(steps, moreSteps);
         const __m256i n = _mm512_cvttpd_epi32(at);
         const __m512d t = _mm512_sub_pd(at, _mm512_cvtepi32_pd(n));
-        unsigned ties;
+        unsigned doubtful;
         // Pairs within reach of two vectors loaded from the first's, and the load within the
         // frames held: picked from them, else gathered.
         const int base = _mm256_cvtsi256_si32(n);
@@ -74,14 +136,12 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
                 tos = _mm512_i32gather_epi64(n, frames + 2, 8);
             }
             const unsigned low =
-                MixLanes(_mm512_cvtepi32_pd(_mm512_castsi512_si256(froms)),
-                         _mm512_cvtepi32_pd(_mm512_castsi512_si256(tos)),
-                         _mm512_permutexvar_pd(firstFour, t), nearHalf, shift, out + 2 * j);
+                lanes.Mix(_mm512_castsi512_si256(froms), _mm512_castsi512_si256(tos),
+                          _mm512_permutexvar_pd(firstFour, t), out + 2 * j);
             const unsigned high =
-                MixLanes(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(froms, 1)),
-                         _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(tos, 1)),
-                         _mm512_permutexvar_pd(lastFour, t), nearHalf, shift, out + 2 * j + 8);
-            ties = low | high << 8;
+                lanes.Mix(_mm512_extracti64x4_epi64(froms, 1), _mm512_extracti64x4_epi64(tos, 1),
+                          _mm512_permutexvar_pd(lastFour, t), out + 2 * j + 8);
+            doubtful = low | high << 8;
         } else {
             __m256i froms, tos;
             if (windowed) {
@@ -95,19 +155,19 @@ __attribute__((target("avx512f"))) void MixRunAvx512(const MixRun& run) {
                 froms = _mm256_i32gather_epi32(frames, n, 4);
                 tos = _mm256_i32gather_epi32(frames + 1, n, 4);
             }
-            ties = MixLanes(_mm512_cvtepi32_pd(froms), _mm512_cvtepi32_pd(tos), t, nearHalf, shift,
-                            out + j);
+            doubtful = lanes.Mix(froms, tos, t, out + j);
         }
-        // The run's own test first: a tie's branch would be mispredicted at every turn.
-        if (!exact && ties != 0) [[unlikely]] {
-            const __m512d scaled = _mm512_mul_pd(t, shortScale);
-            const unsigned longFractions = _mm512_cmp_pd_mask(
-                scaled, _mm512_roundscale_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
-                _CMP_NEQ_UQ);
-            const unsigned longTies =
-                stereo ? NearTiesOfLongFractions(ties, longFractions) : ties & longFractions;
-            if (longTies != 0) MixNearTiesAgain(run, j, longTies);
+        // The run's own test first: a doubt's branch would be mispredicted at every turn.
+        if (!lanes.exact && doubtful != 0) [[unlikely]] {
+            const unsigned again = lanes.Doubtful(doubtful, t, stereo);
+            if (again != 0) MakeAgain(run, j, again);
         }
     }
-    MixRunFrames(run, j, run.count);
+    RunFrames(run, j, run.count);
 }
+
+}  // namespace
+
+TARGET void MixRunAvx512(const MixRun& run) { Run<IntegerLanes>(run); }
+
+TARGET void FloatRunAvx512(const FloatRun& run) { Run<FloatLanes>(run); }

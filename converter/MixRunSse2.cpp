@@ -54,7 +54,7 @@ void MixRunSse2(const MixRun& run) {
             const int ties = MixLanes(lanes, nearHalf, shift, out + 2 * j);
             // The run's own test first: a tie's branch would be mispredicted at every turn.
             if (!exact && ties != 0 && margins.At(t) >= 0) [[unlikely]]
-                MixRunFrames(run, j, j + 1);
+                RunFrames(run, j, j + 1);
         }
         return;
     }
@@ -70,8 +70,8 @@ void MixRunSse2(const MixRun& run) {
         if (!exact && ties != 0) [[unlikely]] {
             const int longTies =
                 ties & ((margins.At(t0) >= 0 ? 1 : 0) | (margins.At(t1) >= 0 ? 2 : 0));
-            if (longTies != 0) MixNearTiesAgain(run, j, static_cast<unsigned>(longTies));
+            if (longTies != 0) MakeAgain(run, j, static_cast<unsigned>(longTies));
         }
     }
-    MixRunFrames(run, j, run.count);
+    RunFrames(run, j, run.count);
 }

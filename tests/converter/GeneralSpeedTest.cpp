@@ -33,7 +33,7 @@ std::vector<unsigned char> WithoutPeakTime(std::vector<unsigned char> bytes) {
 }
 
 // Decoding in line, every sample through libsndfile's conversions, one frame at a time.
-GeneralSpeed Plain() { return {false, false, nullptr}; }
+GeneralSpeed Plain() { return {false, false, nullptr, nullptr}; }
 
 struct Way {
     const char* name;
@@ -42,15 +42,15 @@ struct Way {
 };
 
 std::vector<Way> FastWays() {
-    return {{"decoding ahead", {true, false, nullptr}, true},
-            {"as bytes", {false, true, nullptr}, true},
-            {"decoding ahead, as bytes", {true, true, nullptr}, true},
-            {"SSE2 runs", {true, true, MixRunSse2}, true},
-            {"AVX2 runs", {true, true, MixRunAvx2}, __builtin_cpu_supports("avx2") != 0},
-            {"AVX-512 runs", {true, true, MixRunAvx512}, __builtin_cpu_supports("avx512f") != 0},
-            {"AVX-512 runs in line",
-             {false, true, MixRunAvx512},
-             __builtin_cpu_supports("avx512f") != 0}};
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    const bool avx512 = __builtin_cpu_supports("avx512f") != 0;
+    return {{"decoding ahead", {true, false, nullptr, nullptr}, true},
+            {"as bytes", {false, true, nullptr, nullptr}, true},
+            {"decoding ahead, as bytes", {true, true, nullptr, nullptr}, true},
+            {"SSE2 runs", {true, true, MixRunSse2, nullptr}, true},
+            {"AVX2 runs", {true, true, MixRunAvx2, FloatRunAvx2}, avx2},
+            {"AVX-512 runs", {true, true, MixRunAvx512, FloatRunAvx512}, avx512},
+            {"AVX-512 runs in line", {false, true, MixRunAvx512, FloatRunAvx512}, avx512}};
 }
 
 Outcome Convert(const std::string& source, const std::string& target, double q,

@@ -19,11 +19,11 @@ namespace {
 
 struct Form {
     const char* name;
-    MixRunForm run;
+    RunForm<int32_t> run;
     bool available;
 };
 
-void OneAtATime(const MixRun& run) { MixRunFrames(run, 0, run.count); }
+void OneAtATime(const MixRun& run) { RunFrames(run, 0, run.count); }
 
 std::vector<Form> Forms() {
     return {{"one at a time", OneAtATime, true},
@@ -135,8 +135,8 @@ TEST(MixRun, EveryFormReadsNoFrameBeyondTheLastPair) {
         for (const double ratio : {0.8, 1.25, 1.9999, 2.0, 2.5}) {
             for (const int64_t count : {40, 41, 42, 43, 44, 45, 46, 47}) {
                 const RunCase run = OnGrid({1024.25, ratio, count});
-                const auto last = static_cast<int64_t>(
-                    run.position + static_cast<double>(run.count) * run.step);
+                const auto last =
+                    static_cast<int64_t>(run.position + static_cast<double>(run.count) * run.step);
                 const int64_t first = 1020;
                 const std::vector<int32_t> held =
                     Samples(last + 2 - first, channels, 16, true, static_cast<unsigned>(count));
