@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,14 +32,16 @@ public:
         : file_(file),
           channels_(channels),
           bytes_(asBytes ? file.sampleBytes() : std::nullopt),
-          pieceFrames_(std::max<int64_t>((bytes_ ? kBytePieceSamples : kPieceSamples) / channels,
-                                         256)),
+          pieceFrames_(
+              std::max<int64_t>((bytes_ ? kBytePieceSamples : kPieceSamples) / channels, 256)),
           down_(down),
           left_(frames) {
         const auto samples = static_cast<std::size_t>(pieceFrames_ * channels);
         for (int i = 0; i < kPieces; ++i) {
             if (bytes_)
-                pieces_[i].bytes.resize(samples * bytes_->width() + SampleBytes::kReadPast);
+                // Left uninitialised: the reading thread's first read touches them, not this one.
+                pieces_[i].bytes.reset(
+                    new uint8_t[samples * bytes_->width() + SampleBytes::kReadPast]);
             else
                 pieces_[i].samples.resize(samples);
             free_.push_back(i);
@@ -82,7 +85,7 @@ private:
 
     struct Piece {
         std::vector<Sample> samples;
-        std::vector<uint8_t> bytes;  // instead, for plain data read as bytes
+        std::unique_ptr<uint8_t[]> bytes;  // instead, for plain data read as bytes
         int64_t frames = 0;
     };
 
@@ -142,7 +145,7 @@ private:
     // Plain data stays bytes until it is given: unpacked by the reading side into the memory it
     // reads next, it crosses between the processors' caches once, and in fewer bytes.
     int64_t Decode(Piece& piece, int64_t frames) {
-        return bytes_ ? file_.ReadBytes(piece.bytes.data(), frames)
+        return bytes_ ? file_.ReadBytes(piece.bytes.get(), frames)
                       : file_.Read(piece.samples.data(), frames);
     }
 
@@ -154,7 +157,7 @@ private:
                         static_cast<std::size_t>(samples) * sizeof(Sample));
             return;
         }
-        const uint8_t* const from = piece.bytes.data() + used_ * channels_ * bytes_->width();
+        const uint8_t* const from = piece.bytes.get() + used_ * channels_ * bytes_->width();
         if constexpr (std::is_integral_v<Sample>)
             bytes_->Unpack(from, samples, into, down_);
         else

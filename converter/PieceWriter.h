@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,7 +32,9 @@ public:
             const std::optional<SampleBytes>& bytes = target.sampleBytes();
             if (asBytes && bytes && bytes->integers()) {
                 bytes_ = bytes;
-                raw_.resize(static_cast<std::size_t>(pieceFrames * channels * bytes->width()));
+                // Left uninitialised: the writing thread's first packing touches it.
+                raw_.reset(
+                    new uint8_t[static_cast<std::size_t>(pieceFrames * channels * bytes->width())]);
             }
         }
         thread_ = std::thread([this] { WriteWhatComes(); });
@@ -105,8 +108,8 @@ private:
     void Encode(const Sample* samples, int64_t frames) {
         if constexpr (std::is_same_v<Sample, int32_t>) {
             if (bytes_) {
-                bytes_->Pack(samples, frames * channels_, raw_.data());
-                return target_.WriteBytes(raw_.data(), frames);
+                bytes_->Pack(samples, frames * channels_, raw_.get());
+                return target_.WriteBytes(raw_.get(), frames);
             }
         }
         target_.Write(samples, frames);
@@ -115,7 +118,7 @@ private:
     SoundFile& target_;
     const int channels_;
     std::optional<SampleBytes> bytes_;
-    std::vector<uint8_t> raw_;  // the writing side's
+    std::unique_ptr<uint8_t[]> raw_;  // the writing side's
     std::vector<Sample> pieces_[kPieces];
     std::mutex mutex_;
     std::condition_variable changed_;
