@@ -24,16 +24,17 @@ struct IntegerLanes {
     TARGET explicit IntegerLanes(const MixRun& run)
         : nearHalf(_mm256_set1_pd(0.5 - TieMargin(run.bits))),
           shortScale(_mm256_set1_pd(ShortFractionScale(run.bits))),
-          shift(_mm_cvtsi32_si128(32 - run.bits)),
-          exact(AllFractionsShort(run)) {}
+          shift(_mm_cvtsi32_si128(32 - run.bits)) {}
 
     // The four lanes of `froms` and `tos` mixed at t, stored at out; the lanes near a tie.
+    template <bool kLooks>
     TARGET unsigned Mix(__m128i froms, __m128i tos, __m256d t, int32_t* out) const {
         const __m256d a = _mm256_cvtepi32_pd(froms);
         const __m256d b = _mm256_cvtepi32_pd(tos);
         const __m256d u = _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)));
         const __m128i whole = _mm256_cvtpd_epi32(u);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sll_epi32(whole, shift));
+        if constexpr (!kLooks) return 0;
         const __m256d off = Magnitude(_mm256_sub_pd(u, _mm256_cvtepi32_pd(whole)));
         return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(off, nearHalf, _CMP_GE_OQ)));
     }
@@ -49,7 +50,6 @@ struct IntegerLanes {
     __m256d nearHalf;
     __m256d shortScale;
     __m128i shift;
-    bool exact;  // no lane is ever doubtful
 };
 
 // Floats: as in the AVX-512 form.
@@ -58,6 +58,7 @@ struct FloatLanes {
 
     TARGET explicit FloatLanes(const FloatRun&) {}
 
+    template <bool kLooks>
     TARGET unsigned Mix(__m128i froms, __m128i tos, __m256d t, float* out) const {
         const __m256d a = _mm256_cvtps_pd(_mm_castsi128_ps(froms));
         const __m256d b = _mm256_cvtps_pd(_mm_castsi128_ps(tos));
@@ -65,6 +66,7 @@ struct FloatLanes {
                                         _mm256_mul_pd(t, b));
         const __m128 rounded = _mm256_cvtpd_ps(u);
         _mm_storeu_ps(out, rounded);
+        if constexpr (!kLooks) return 0;
         const __m128i magnitude =
             _mm_and_si128(_mm_castps_si128(rounded), _mm_set1_epi32(0x7FFFFFFF));
         const __m256d size = _mm256_cvtps_pd(_mm_castsi128_ps(magnitude));
@@ -83,8 +85,6 @@ struct FloatLanes {
     }
 
     TARGET unsigned Doubtful(unsigned lanes, __m256d, bool) const { return lanes; }
-
-    bool exact = false;
 };
 
 // The stereo frames at `frame` (64-bit lanes, 0 to 7) of the eight in `low` and `high`, each
@@ -99,7 +99,8 @@ TARGET __m256i PickStereo(__m256i low, __m256i high, __m256i frame) {
                               _mm256_permutevar8x32_epi32(high, lanes), inHigh);
 }
 
-template <typename Lanes>
+// kLooks: whether to look for doubtful lanes at all (none where every fraction is short).
+template <typename Lanes, bool kLooks>
 TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
     using Sample = typename Lanes::Sample;
     const Lanes lanes(run);
@@ -144,12 +145,12 @@ TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
                 tos = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(frames + 2), n, 8);
             }
             // Frames j and j + 1, then j + 2 and j + 3, left and right each.
-            const unsigned low =
-                lanes.Mix(_mm256_castsi256_si128(froms), _mm256_castsi256_si128(tos),
-                          _mm256_permute4x64_pd(t, 0x50), out + 2 * j);
-            const unsigned high =
-                lanes.Mix(_mm256_extracti128_si256(froms, 1), _mm256_extracti128_si256(tos, 1),
-                          _mm256_permute4x64_pd(t, 0xFA), out + 2 * j + 4);
+            const unsigned low = lanes.template Mix<kLooks>(
+                _mm256_castsi256_si128(froms), _mm256_castsi256_si128(tos),
+                _mm256_permute4x64_pd(t, 0x50), out + 2 * j);
+            const unsigned high = lanes.template Mix<kLooks>(
+                _mm256_extracti128_si256(froms, 1), _mm256_extracti128_si256(tos, 1),
+                _mm256_permute4x64_pd(t, 0xFA), out + 2 * j + 4);
             doubtful = low | high << 4;
         } else {
             __m128i froms, tos;
@@ -164,10 +165,9 @@ TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
                 froms = _mm_i32gather_epi32(frames, n, 4);
                 tos = _mm_i32gather_epi32(frames + 1, n, 4);
             }
-            doubtful = lanes.Mix(froms, tos, t, out + j);
+            doubtful = lanes.template Mix<kLooks>(froms, tos, t, out + j);
         }
-        // The run's own test first: a doubt's branch would be mispredicted at every turn.
-        if (!lanes.exact && doubtful != 0) [[unlikely]] {
+        if (kLooks && doubtful != 0) [[unlikely]] {
             const unsigned again = lanes.Doubtful(doubtful, t, stereo);
             if (again != 0) MakeAgain(run, j, again);
         }
@@ -177,6 +177,11 @@ TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
 
 }  // namespace
 
-TARGET void MixRunAvx2(const MixRun& run) { Run<IntegerLanes>(run); }
+TARGET void MixRunAvx2(const MixRun& run) {
+    if (AllFractionsShort(run))
+        Run<IntegerLanes, false>(run);
+    else
+        Run<IntegerLanes, true>(run);
+}
 
-TARGET void FloatRunAvx2(const FloatRun& run) { Run<FloatLanes>(run); }
+TARGET void FloatRunAvx2(const FloatRun& run) { Run<FloatLanes, true>(run); }

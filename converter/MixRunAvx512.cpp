@@ -20,16 +20,17 @@ struct IntegerLanes {
     TARGET explicit IntegerLanes(const MixRun& run)
         : nearHalf(_mm512_set1_pd(0.5 - TieMargin(run.bits))),
           shortScale(_mm512_set1_pd(ShortFractionScale(run.bits))),
-          shift(_mm_cvtsi32_si128(32 - run.bits)),
-          exact(AllFractionsShort(run)) {}
+          shift(_mm_cvtsi32_si128(32 - run.bits)) {}
 
     // The eight lanes of `froms` and `tos` mixed at t, stored at out; the lanes near a tie.
+    template <bool kLooks>
     TARGET unsigned Mix(__m256i froms, __m256i tos, __m512d t, int32_t* out) const {
         const __m512d a = _mm512_cvtepi32_pd(froms);
         const __m512d b = _mm512_cvtepi32_pd(tos);
         const __m512d u = _mm512_add_pd(a, _mm512_mul_pd(t, _mm512_sub_pd(b, a)));
         const __m256i whole = _mm512_cvtpd_epi32(u);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_sll_epi32(whole, shift));
+        if constexpr (!kLooks) return 0;
         const __m512d off = _mm512_abs_pd(_mm512_sub_pd(u, _mm512_cvtepi32_pd(whole)));
         return _mm512_cmp_pd_mask(off, nearHalf, _CMP_GE_OQ);
     }
@@ -46,7 +47,6 @@ struct IntegerLanes {
     __m512d nearHalf;
     __m512d shortScale;
     __m128i shift;
-    bool exact;  // no lane is ever doubtful
 };
 
 // Floats: u = (1 - t) a + t b in doubles (within 2^-51 max(|a|, |b|) of the extended value),
@@ -58,6 +58,7 @@ struct FloatLanes {
 
     TARGET explicit FloatLanes(const FloatRun&) {}
 
+    template <bool kLooks>
     TARGET unsigned Mix(__m256i froms, __m256i tos, __m512d t, float* out) const {
         const __m512d a = _mm512_cvtps_pd(_mm256_castsi256_ps(froms));
         const __m512d b = _mm512_cvtps_pd(_mm256_castsi256_ps(tos));
@@ -65,6 +66,7 @@ struct FloatLanes {
                                         _mm512_mul_pd(t, b));
         const __m256 rounded = _mm512_cvtpd_ps(u);
         _mm256_storeu_ps(out, rounded);
+        if constexpr (!kLooks) return 0;
         const __m256i magnitude =
             _mm256_and_si256(_mm256_castps_si256(rounded), _mm256_set1_epi32(0x7FFFFFFF));
         const __m512d size = _mm512_cvtps_pd(_mm256_castsi256_ps(magnitude));
@@ -83,11 +85,10 @@ struct FloatLanes {
     }
 
     TARGET unsigned Doubtful(unsigned lanes, __m512d, bool) const { return lanes; }
-
-    bool exact = false;
 };
 
-template <typename Lanes>
+// kLooks: whether to look for doubtful lanes at all (none where every fraction is short).
+template <typename Lanes, bool kLooks>
 TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
     using Sample = typename Lanes::Sample;
     const Lanes lanes(run);
@@ -135,12 +136,12 @@ TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
                 froms = _mm512_i32gather_epi64(n, frames, 8);
                 tos = _mm512_i32gather_epi64(n, frames + 2, 8);
             }
-            const unsigned low =
-                lanes.Mix(_mm512_castsi512_si256(froms), _mm512_castsi512_si256(tos),
-                          _mm512_permutexvar_pd(firstFour, t), out + 2 * j);
-            const unsigned high =
-                lanes.Mix(_mm512_extracti64x4_epi64(froms, 1), _mm512_extracti64x4_epi64(tos, 1),
-                          _mm512_permutexvar_pd(lastFour, t), out + 2 * j + 8);
+            const unsigned low = lanes.template Mix<kLooks>(
+                _mm512_castsi512_si256(froms), _mm512_castsi512_si256(tos),
+                _mm512_permutexvar_pd(firstFour, t), out + 2 * j);
+            const unsigned high = lanes.template Mix<kLooks>(
+                _mm512_extracti64x4_epi64(froms, 1), _mm512_extracti64x4_epi64(tos, 1),
+                _mm512_permutexvar_pd(lastFour, t), out + 2 * j + 8);
             doubtful = low | high << 8;
         } else {
             __m256i froms, tos;
@@ -155,10 +156,9 @@ TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
                 froms = _mm256_i32gather_epi32(frames, n, 4);
                 tos = _mm256_i32gather_epi32(frames + 1, n, 4);
             }
-            doubtful = lanes.Mix(froms, tos, t, out + j);
+            doubtful = lanes.template Mix<kLooks>(froms, tos, t, out + j);
         }
-        // The run's own test first: a doubt's branch would be mispredicted at every turn.
-        if (!lanes.exact && doubtful != 0) [[unlikely]] {
+        if (kLooks && doubtful != 0) [[unlikely]] {
             const unsigned again = lanes.Doubtful(doubtful, t, stereo);
             if (again != 0) MakeAgain(run, j, again);
         }
@@ -168,6 +168,11 @@ TARGET void Run(const SampleRun<typename Lanes::Sample>& run) {
 
 }  // namespace
 
-TARGET void MixRunAvx512(const MixRun& run) { Run<IntegerLanes>(run); }
+TARGET void MixRunAvx512(const MixRun& run) {
+    if (AllFractionsShort(run))
+        Run<IntegerLanes, false>(run);
+    else
+        Run<IntegerLanes, true>(run);
+}
 
-TARGET void FloatRunAvx512(const FloatRun& run) { Run<FloatLanes>(run); }
+TARGET void FloatRunAvx512(const FloatRun& run) { Run<FloatLanes, true>(run); }
