@@ -2,7 +2,8 @@
 // decoding (FLAC, MP3, Vorbis, Opus: most of a conversion's work; for plain PCM the reading and
 // libsndfile's conversion of the samples) runs beside the resampling and the writing instead of
 // before them. Plain data is read as its bytes and unpacked here as it is given, without
-// libsndfile's conversion of each sample. Read gives the frames in order as SoundFile::Read would:
+// libsndfile's conversion of each sample (its integers in their own range where givesShifted()
+// says so). Read gives the frames in order as SoundFile::Read would:
 // fewer only at the file's end (or at `frames`, read no further), and a decoder's error is raised
 // again by the Read that reaches it. A few pieces of constant size circulate, so memory stays
 // constant; destroying the reader stops its thread at the next piece.

@@ -30,7 +30,6 @@ public:
           end_(frames),
           samples_(static_cast<std::size_t>(kCapacity) * channels) {
         if (decodeAhead) ahead_.emplace(file, channels, frames, asBytes, shift_);
-        shifted_ = ahead_ && ahead_->givesShifted();
     }
 
     const Sample* Pair(int64_t n) {
@@ -97,7 +96,7 @@ private:
         const int64_t room = kCapacity - held_;
         const int64_t got = ReadFromFile(At(held_), room);
         if constexpr (std::is_integral_v<Sample>)
-            if (!shifted_)
+            if (!ahead_ || !ahead_->givesShifted())
                 for (Sample* s = At(held_); s != At(held_ + got); ++s) *s >>= shift_;
         std::fill(At(held_ + got), At(kCapacity), Sample{0});
         // Frames past the file's end take the places of those that would have followed.
@@ -116,6 +115,5 @@ private:
     int64_t held_ = 0;   // frames held from first_ on
     int64_t read_ = 0;   // index of the next frame the file gives
     bool exhausted_ = false;
-    bool shifted_ = false;                      // the reader gives integers in their own range
     std::optional<AheadReader<Sample>> ahead_;  // last: stops its thread before the rest goes
 };

@@ -128,6 +128,9 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
                   const Mapping& map, int runtimeChannels, double q, const GeneralSpeed& speed) {
     const int channels = kChannels > 0 ? kChannels : runtimeChannels;
     const TieMargins margins(map.sourceBits);
+    RunForm<In> form = nullptr;  // for the runs, where a vector form fits them
+    if constexpr (IsSameWidthForm<In, Out, kChannels>() || IsFloatForm<In, Out, kChannels>())
+        form = RunFormFor<In>(speed, map);
     int64_t made = 0;
     for (; made < piece && k < outputFrames; ++made, ++k) {
         if (k > 0) position = stepper.Next(position);
@@ -153,7 +156,6 @@ int64_t MakePiece(Out* o, int64_t k, int64_t piece, int64_t& outputFrames, doubl
         const double step = stepper.fastStep();
         bool inVectors = false;
         if constexpr (IsSameWidthForm<In, Out, kChannels>() || IsFloatForm<In, Out, kChannels>()) {
-            const RunForm<In> form = RunFormFor<In>(speed, map);
             if (form && run > 0) {
                 form({held, window.first(), window.heldEnd() - window.first(), position, step, run,
                       kChannels, map.sourceBits, o});

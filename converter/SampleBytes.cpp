@@ -199,19 +199,19 @@ std::optional<SampleBytes> SampleBytesOf(int sndfileFormat, bool needsEndSwap) {
     using K = SampleBytes::Kind;
     switch (sndfileFormat & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_U8:
-            return SampleBytes{K::kUnsigned8, false, true};
+            return SampleBytes{K::kUnsigned8, false};
         case SF_FORMAT_PCM_S8:
-            return SampleBytes{K::kSigned8, false, true};
+            return SampleBytes{K::kSigned8, false};
         case SF_FORMAT_PCM_16:
-            return SampleBytes{K::kInteger16, needsEndSwap, true};
+            return SampleBytes{K::kInteger16, needsEndSwap};
         case SF_FORMAT_PCM_24:
-            return SampleBytes{K::kInteger24, needsEndSwap, true};
+            return SampleBytes{K::kInteger24, needsEndSwap};
         case SF_FORMAT_PCM_32:
-            return SampleBytes{K::kInteger32, needsEndSwap, true};
+            return SampleBytes{K::kInteger32, needsEndSwap};
         case SF_FORMAT_FLOAT:
-            return SampleBytes{K::kFloat, needsEndSwap, true};
+            return SampleBytes{K::kFloat, needsEndSwap};
         case SF_FORMAT_DOUBLE:
-            return SampleBytes{K::kDouble, needsEndSwap, true};
+            return SampleBytes{K::kDouble, needsEndSwap};
         default:
             return std::nullopt;
     }

@@ -31,12 +31,13 @@ inline int32_t ClippedInteger(Extended value, int bits) {
 // two integers, all three round to the same integer; only near-ties take the extended path.
 inline double TieMargin(int bits) { return std::ldexp(1.0, bits - 48); }
 
+// t x ShortFractionScale(bits) is a whole number where t is a short fraction, one below.
+inline double ShortFractionScale(int bits) { return std::ldexp(1.0, 51 - bits); }
+
 // Where t is a multiple of 2^(bits-51), u is v itself (t (b - a) has at most 52 significant bits,
 // a + t (b - a) at most 50) and so is the extended result: no tie needs the extended path, and a
 // margin below zero says so. Ratios such as 1.25 make such t, and exact ties among them, common.
 // Made once per conversion: the scalings are powers of two, exact.
-inline double ShortFractionScale(int bits) { return std::ldexp(1.0, 51 - bits); }
-
 class TieMargins {
 public:
     explicit TieMargins(int bits)

@@ -13,9 +13,9 @@ namespace {
 using namespace TagLib::ID3v2;
 
 constexpr unsigned int kNoByteOffset = 0xFFFFFFFF;  // the copy's bytes are others
-// The copies' texts are written as UTF-8, which holds any of them; the source's encoding byte may
-// name none of ID3's four.
 
+// The copies' texts, here and in CopyTexts, are written as UTF-8, which holds any of them; the
+// source's encoding byte may name none of ID3's four.
 std::unique_ptr<Frame> MovedLyrics(const SynchronizedLyricsFrame& from, double speed) {
     auto to = std::make_unique<SynchronizedLyricsFrame>(TagLib::String::UTF8);
     to->setLanguage(from.language());
