@@ -10,10 +10,10 @@
 #include "analysis/BeatTracker.h"
 #include "analysis/NthSmallest.h"
 #include "analysis/OnsetStrength.h"
-#include "converter/ConversionRefused.h"
-#include "converter/ConverterMessages.h"
-#include "converter/SoundFile.h"
 #include "platform/RecordFile.h"
+#include "platform/Refused.h"
+#include "soundfile/SoundFile.h"
+#include "soundfile/SoundFileMessages.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     RecordFile file = RecordFile::OpenForReading(path);
     std::string why;
     SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
-    if (!song.IsOpen()) throw ConversionRefused(converter_messages::kNotAudio, why);
+    if (!song.IsOpen()) throw Refused(soundfile_messages::kNotAudio, why);
     const SF_INFO& info = song.info();
     if (info.frames < kShortestSeconds * info.samplerate) throw TempoNotFound(kTooShort);
 

@@ -3,17 +3,18 @@
 #include <limits>
 #include <optional>
 
-#include "converter/BlockReader.h"
-#include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
-#include "converter/ExactWaveConversion.h"
-#include "converter/GeneralConversion.h"
-#include "converter/PitchKeepingConversion.h"
-#include "converter/SoundFile.h"
 #include "converter/TagCarrying.h"
-#include "converter/TargetFormat.h"
+#include "converter/exact/BlockReader.h"
+#include "converter/exact/ExactWaveConversion.h"
+#include "converter/general/GeneralConversion.h"
+#include "converter/pitch/PitchKeepingConversion.h"
 #include "platform/FloatingPoint.h"
 #include "platform/RecordFile.h"
+#include "platform/Refused.h"
+#include "soundfile/SoundFile.h"
+#include "soundfile/SoundFileMessages.h"
+#include "soundfile/TargetFormat.h"
 
 using namespace converter_messages;
 
@@ -23,7 +24,7 @@ namespace {
 double SpeedRatioLessOne(double sourceTempo, double targetTempo) {
     const Extended ratio = Divide(targetTempo, sourceTempo);
     if (!(ratio >= 0 && ratio <= std::numeric_limits<double>::max()))
-        throw ConversionRefused(kRatioNotSupported);
+        throw Refused(kRatioNotSupported);
     return StoreDouble(ratio - 1);
 }
 
@@ -32,7 +33,7 @@ double SpeedRatioLessOne(double sourceTempo, double targetTempo) {
 [[noreturn]] void RefuseUnreadable(const ExactWaveCheck& check, const std::string& sndfileReason) {
     if (check.layoutRefused && std::string(check.layoutRefused->what()) != kNotWave)
         throw *check.layoutRefused;
-    throw ConversionRefused(kNotAudio, sndfileReason);
+    throw Refused(soundfile_messages::kNotAudio, sndfileReason);
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
                       Tags tags) {
     const double q = SpeedRatioLessOne(sourceTempo, targetTempo);
     RecordFile source = RecordFile::OpenForReading(sourcePath);
-    if (source.IsFile(targetPath)) throw ConversionRefused(kTargetIsSource);
+    if (source.IsFile(targetPath)) throw Refused(kTargetIsSource);
     const Container container = ContainerOf(targetPath);
     BlockReader in(source);
     const ExactWaveCheck exact = PlanExactWave(in, source.Size(), q);

@@ -19,15 +19,6 @@ inline constexpr const char* kRatioNotSupported =
     "Das Verhältnis von Ziel- zu Ausgangsgeschwindigkeit muss positiv und endlich sein";
 inline constexpr const char* kTargetIsSource = "Die Zieldatei darf nicht die Quelldatei sein";
 
-inline constexpr const char* kNotAudio = "Die Quelldatei ist keine lesbare Audiodatei (%s)";
-inline constexpr const char* kSourceNotRead = "Die Quelldatei ließ sich nicht weiterlesen (%s)";
-inline constexpr const char* kTargetNotMade =
-    "Die Zieldatei ließ sich im gewählten Format nicht anlegen (%s)";
-inline constexpr const char* kTargetNotWritten = "Die Zieldatei ließ sich nicht schreiben (%s)";
-inline constexpr const char* kRateNotHeld =
-    "Das Zielformat %s kann keine Abtastrate von %s Hz speichern (möglich: %s Hz)";
-inline constexpr const char* kChannelsNotHeld =
-    "Das Zielformat %s kann höchstens %s Kanäle speichern; die Quelldatei hat %s";
 inline constexpr const char* kNoOutputFrames =
     "Die Quelldatei ist für dieses Tempoverhältnis zu kurz: die Zieldatei bekäme keinen Frame";
 inline constexpr const char* kTagsNotWritten =
@@ -35,7 +26,5 @@ inline constexpr const char* kTagsNotWritten =
 inline constexpr const char* kTagsNotCarried =
     "Die Tags der Quelldatei konnten nicht übernommen werden";
 inline constexpr const char* kNoTempoTag = "Die Quelldatei hat keine Tempoangabe";
-inline constexpr const char* kAiffTooLarge =
-    "Die Zieldatei würde für AIFF 4 GiB groß oder größer; bitte WAV oder FLAC wählen";
 
 }  // namespace converter_messages

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
 #include "platform/FloatingPoint.h"
+#include "platform/Refused.h"
 
 inline int64_t OutputFrames(int64_t frames, double q) {
     return Cut(Divide(static_cast<Extended>(frames), static_cast<Extended>(q) + 1));
@@ -18,6 +18,6 @@ inline int64_t DecodedOutputFrames(int64_t frames, double q) {
     // An empty source fails as on the exact path, whose first report divides by zero.
     if (frames == 0) throw FloatDivisionByZero();
     // Some encoders (FLAC's) write not even a header without a frame: no file at all, then.
-    if (outputFrames == 0) throw ConversionRefused(converter_messages::kNoOutputFrames);
+    if (outputFrames == 0) throw Refused(converter_messages::kNoOutputFrames);
     return outputFrames;
 }

@@ -2,7 +2,8 @@
 // path about once per 16 KiB of source read (values may pass 100 near the end), the general path
 // at each new percent of the source consumed; and Finished once the output is complete and in
 // place; never Finished after an error. Warning, before Finished, says what a complete output
-// lacks (the source's tags could not all be read, say), as a German message.
+// lacks (the source's tags could not all be read, say), as a German message. Report and Finished
+// are every sink's own; Warning may be left out.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
     virtual void Report(int64_t percent) = 0;
-    virtual void Warning(const std::string& message) = 0;
+    // A sink that shows no warnings needs not say so.
+    virtual void Warning(const std::string& /*message*/) {}
     virtual void Finished() = 0;
 };

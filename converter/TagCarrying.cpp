@@ -2,9 +2,10 @@
 
 #include <sndfile.h>
 
-#include "converter/ConversionRefused.h"
 #include "converter/ConverterMessages.h"
-#include "converter/SoundFile.h"
+#include "platform/Refused.h"
+#include "soundfile/SoundFile.h"
+#include "soundfile/SoundFileMessages.h"
 #include "tags/SongTags.h"
 
 using namespace converter_messages;
@@ -48,7 +49,7 @@ void TagCarrying::operator()(RecordFile& output, int sndfileFormat) {
     lost_ = tags.broken();
     if (container == TagContainer::kWave && tags.empty()) return;
     if (!tags.WriteInto(output.descriptor(), container, targetTempo_, speed_))
-        throw ConversionRefused(kTagsNotWritten);
+        throw Refused(kTagsNotWritten);
 }
 
 double TempoTagOf(const std::string& sourcePath) {
@@ -57,11 +58,11 @@ double TempoTagOf(const std::string& sourcePath) {
     int format = 0;
     {
         const SoundFile decoded = SoundFile::OpenForReading(source.descriptor(), why);
-        if (!decoded.IsOpen()) throw ConversionRefused(kNotAudio, why);
+        if (!decoded.IsOpen()) throw Refused(soundfile_messages::kNotAudio, why);
         format = decoded.info().format;
     }
     const std::optional<double> tempo =
         SongTags::Read(source.descriptor(), TagContainerOf(format)).tempo();
-    if (!tempo) throw ConversionRefused(kNoTempoTag);
+    if (!tempo) throw Refused(kNoTempoTag);
     return *tempo;
 }

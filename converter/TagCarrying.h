@@ -19,7 +19,7 @@ public:
     // `source` stays open while the step may run; `speed` is the copy's, target / source tempo.
     TagCarrying(const RecordFile& source, int sourceFormat, double targetTempo, double speed);
 
-    // The FinishingStep; raises ConversionRefused when the output cannot be tagged.
+    // The FinishingStep; raises Refused when the output cannot be tagged.
     void operator()(RecordFile& output, int sndfileFormat);
     bool lost() const { return lost_; }
 
@@ -31,6 +31,6 @@ private:
     bool lost_ = false;
 };
 
-// The tempo in the BPM tag of the file at `sourcePath` (UTF-8); raises ConversionRefused where it
+// The tempo in the BPM tag of the file at `sourcePath` (UTF-8); raises Refused where it
 // has none, and the platform's errors where it cannot be read.
 double TempoTagOf(const std::string& sourcePath);

@@ -311,6 +311,25 @@ TEST_P(BrokenTags, ConvertTheAudioAndWarn) {
     EXPECT_EQ(TextsOf(folder / "out.flac", "BPM"), std::vector<std::string>{"150"});
 }
 
+// A sink written before warnings existed: Report and Finished alone.
+class TwoOperationSink : public ProgressSink {
+public:
+    void Report(int64_t) override {}
+    void Finished() override { ++finished; }
+    int finished = 0;
+};
+
+// The warning goes nowhere and the conversion still completes.
+TEST(BrokenTags, ASinkWithoutWarningsStillHearsTheFinish) {
+    TemporaryFolder folder;
+    const std::string source = folder / "in.mp3";
+    WriteMp3WithHeadTag(source, Id3Tag(kOverrunningFrame));
+    TwoOperationSink sink;
+    ConvertWaveTempo(source, folder / "out.flac", 120, 150, sink);
+    EXPECT_EQ(sink.finished, 1);
+    EXPECT_EQ(TextsOf(folder / "out.flac", "BPM"), std::vector<std::string>{"150"});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenTags,
     ::testing::Values(BrokenCase{"FrameRunsPastTheTag", false, Id3Tag(kOverrunningFrame)},

@@ -1,0 +1,110 @@
+#include "soundfile/SoundFile.h"
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/Refused.h"
+#include "soundfile/SoundFileMessages.h"
+
+using namespace soundfile_messages;
+
+namespace {
+
+// libsndfile's sentences end in a full stop; inside our parentheses they need none.
+std::string Text(SNDFILE* file) {
+    std::string text = sf_strerror(file);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+// Why an open failed is kept by libsndfile in one place for the whole process: conversions on
+// several threads open one at a time, so that each reads its own reason.
+std::mutex opening;
+
+}  // namespace
+
+SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
+    SF_INFO info{};
+    std::lock_guard lock(opening);
+    SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    if (!file) why = Text(nullptr);
+    return SoundFile(file, info);
+}
+
+SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
+    SF_INFO asked = info;
+    std::lock_guard lock(opening);
+    SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &asked, SF_FALSE);
+    if (!file) throw Refused(kTargetNotMade, Text(nullptr));
+    return SoundFile(file, asked);
+}
+
+SoundFile::SoundFile(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {
+    if (file)
+        bytes_ = SampleBytesOf(info.format,
+                               sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE);
+}
+
+SoundFile::~SoundFile() {
+    if (file_) sf_close(file_);
+}
+
+int64_t SoundFile::Checked(sf_count_t got, int64_t frames) {
+    if (got < frames && sf_error(file_) != SF_ERR_NO_ERROR)
+        throw Refused(kSourceNotRead, Text(file_));
+    return got;
+}
+
+int64_t SoundFile::Read(int32_t* samples, int64_t frames) {
+    return Checked(sf_readf_int(file_, samples, frames), frames);
+}
+int64_t SoundFile::Read(float* samples, int64_t frames) {
+    return Checked(sf_readf_float(file_, samples, frames), frames);
+}
+int64_t SoundFile::Read(double* samples, int64_t frames) {
+    return Checked(sf_readf_double(file_, samples, frames), frames);
+}
+
+int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
+    const int64_t frameBytes = int64_t{info_.channels} * bytes_->width();
+    // A frame cut off by the file's end is not one, as Read counts.
+    return Checked(sf_read_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
+}
+
+bool SoundFile::Seek(int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == frame; }
+
+// A failed write of the system keeps its errno, which names the cause best.
+void SoundFile::CheckWritten(sf_count_t put, int64_t frames) {
+    if (put == frames) return;
+    if (errno != 0) throw InOutError(errno);
+    throw Refused(kTargetNotWritten, Text(file_));
+}
+
+void SoundFile::Write(const int32_t* samples, int64_t frames) {
+    errno = 0;
+    CheckWritten(sf_writef_int(file_, samples, frames), frames);
+}
+void SoundFile::Write(const float* samples, int64_t frames) {
+    errno = 0;
+    CheckWritten(sf_writef_float(file_, samples, frames), frames);
+}
+void SoundFile::Write(const double* samples, int64_t frames) {
+    errno = 0;
+    CheckWritten(sf_writef_double(file_, samples, frames), frames);
+}
+
+void SoundFile::WriteBytes(const uint8_t* bytes, int64_t frames) {
+    const int64_t frameBytes = int64_t{info_.channels} * bytes_->width();
+    errno = 0;
+    CheckWritten(sf_write_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
+}
+
+void SoundFile::Close() {
+    SNDFILE* const file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (sf_close(file) == 0) return;
+    if (errno != 0) throw InOutError(errno);
+    throw Refused(kTargetNotWritten, Text(nullptr));
+}

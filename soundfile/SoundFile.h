@@ -1,0 +1,60 @@
+// A sound file read or written by libsndfile through a descriptor that stays its owner's: the
+// caller opens (read-only for a source), closes and renames; this only decodes and encodes.
+// Frames are read and written as 32-bit integers (full scale), floats or doubles, or for plain
+// data as its own bytes. Failures raise Refused with libsndfile's text, or InOutError
+// where the system gave a reason.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "soundfile/SampleBytes.h"
+
+class SoundFile {
+public:
+    // Whether libsndfile can decode the file; why not goes to `why`.
+    static SoundFile OpenForReading(int descriptor, std::string& why);
+    // Raises when libsndfile cannot make a file of info's format.
+    static SoundFile OpenForWriting(int descriptor, const SF_INFO& info);
+
+    SoundFile(SoundFile&& other) noexcept
+        : file_(other.file_), info_(other.info_), bytes_(other.bytes_) {
+        other.file_ = nullptr;
+    }
+    SoundFile& operator=(SoundFile&&) = delete;
+    ~SoundFile();
+
+    bool IsOpen() const { return file_ != nullptr; }
+    const SF_INFO& info() const { return info_; }
+
+    // Reads up to `frames` frames; fewer only at the end of the file. A read error raises.
+    int64_t Read(int32_t* samples, int64_t frames);
+    int64_t Read(float* samples, int64_t frames);
+    int64_t Read(double* samples, int64_t frames);
+    // How the file's data holds its samples where it holds them one by one; none else.
+    const std::optional<SampleBytes>& sampleBytes() const { return bytes_; }
+    // Whole frames of the data as its bytes, where sampleBytes() says how they lie: as Read.
+    int64_t ReadBytes(uint8_t* bytes, int64_t frames);
+    // Moves to frame `frame`; false when the file cannot seek there.
+    bool Seek(int64_t frame);
+
+    void Write(const int32_t* samples, int64_t frames);
+    void Write(const float* samples, int64_t frames);
+    void Write(const double* samples, int64_t frames);
+    void WriteBytes(const uint8_t* bytes, int64_t frames);
+
+    // Finishes the file (headers, encoder flush); raises what the last writes met.
+    void Close();
+
+private:
+    SoundFile(SNDFILE* file, const SF_INFO& info);
+    int64_t Checked(sf_count_t got, int64_t frames);
+    void CheckWritten(sf_count_t put, int64_t frames);
+
+    SNDFILE* file_;
+    SF_INFO info_;
+    std::optional<SampleBytes> bytes_;
+};
