@@ -48,8 +48,11 @@ void TagCarrying::operator()(RecordFile& output, int sndfileFormat) {
     const SongTags tags = SongTags::Read(source_.descriptor(), sourceContainer_);
     lost_ = tags.broken();
     if (container == TagContainer::kWave && tags.empty()) return;
-    if (!tags.WriteInto(output.descriptor(), container, targetTempo_, speed_))
-        throw Refused(kTagsNotWritten);
+    int writeFailure = 0;
+    if (!tags.WriteInto(output.descriptor(), container, targetTempo_, speed_, &writeFailure)) {
+        if (writeFailure != 0) throw TargetError::Failed(writeFailure);
+        throw TargetError(kTagsNotWritten);
+    }
 }
 
 double TempoTagOf(const std::string& sourcePath) {

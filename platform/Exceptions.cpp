@@ -41,3 +41,7 @@ InvalidNumber::InvalidNumber(const std::string& text)
 
 InOutError::InOutError(int code) : InOutError(code, InOutMessage(code)) {}
 InOutError InOutError::ShortWrite() { return InOutError(0, kDiskFull); }
+
+TargetError TargetError::Failed(int code) {
+    return TargetError(code == 0 ? kDiskFull : InOutMessage(code));
+}

@@ -35,11 +35,14 @@ public:
     explicit InvalidNumber(const std::string& text);
 };
 
-// The file to be written cannot be made where it is asked for: the target is a folder, or its
-// folder is missing or not writable. The fault is the target's, not the source's.
+// The file to be written cannot be made where it is asked for (the target is a folder, or its
+// folder is missing or not writable), or writing, flushing or putting it in place failed. The
+// fault is the target's, not the source's.
 class TargetError : public Exception {
 public:
     explicit TargetError(const std::string& message) : Exception(message) {}
+    // The system's reason, worded as InOutError words it; 0 for a write that fell short.
+    static TargetError Failed(int code);
 };
 
 // A failed file operation. code() is the system's error number (errno), 0 for a short write.

@@ -4,38 +4,60 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+
+// An entry is free, being filled, listed, or held by the remover (which never gives it back).
+// Entries are never freed, so that the handler may walk them at any moment.
+class LiveTemporary {
+public:
+    enum State : int { kFree, kFilling, kListed, kRemoving };
+
+    std::atomic<int> state{kFilling};
+    std::unique_ptr<char[]> path;
+    std::size_t capacity = 0;
+    LiveTemporary* next = nullptr;
+};
 
 namespace {
 
-// A slot is free, being filled, listed, or held by the remover (which never gives it back).
-enum SlotState : int { kFree, kFilling, kListed, kRemoving };
+std::atomic<LiveTemporary*> entries{nullptr};
 
-std::atomic<int> states[kLiveTemporarySlots];
-char paths[kLiveTemporarySlots][kLiveTemporaryPathBytes];
+void Fill(LiveTemporary& entry, const std::string& path) {
+    if (entry.capacity <= path.size()) {
+        entry.path.reset(new char[path.size() + 1]);
+        entry.capacity = path.size() + 1;
+    }
+    std::memcpy(entry.path.get(), path.c_str(), path.size() + 1);
+    entry.state.store(LiveTemporary::kListed);
+}
 
 }  // namespace
 
-int ListLiveTemporary(const std::string& path) {
-    if (path.size() >= kLiveTemporaryPathBytes) return -1;
-    for (int slot = 0; slot < kLiveTemporarySlots; ++slot) {
-        int expected = kFree;
-        if (!states[slot].compare_exchange_strong(expected, kFilling)) continue;
-        std::memcpy(paths[slot], path.c_str(), path.size() + 1);
-        states[slot].store(kListed);
-        return slot;
+LiveTemporary* ListLiveTemporary(const std::string& path) {
+    for (LiveTemporary* entry = entries.load(); entry; entry = entry->next) {
+        int expected = LiveTemporary::kFree;
+        if (!entry->state.compare_exchange_strong(expected, LiveTemporary::kFilling)) continue;
+        Fill(*entry, path);
+        return entry;
     }
-    return -1;
+    auto* entry = new LiveTemporary;
+    Fill(*entry, path);
+    entry->next = entries.load();
+    while (!entries.compare_exchange_weak(entry->next, entry)) {
+    }
+    return entry;
 }
 
-void UnlistLiveTemporary(int slot) {
-    if (slot < 0) return;
-    int expected = kListed;
-    states[slot].compare_exchange_strong(expected, kFree);
+void UnlistLiveTemporary(LiveTemporary* entry) {
+    if (!entry) return;
+    int expected = LiveTemporary::kListed;
+    entry->state.compare_exchange_strong(expected, LiveTemporary::kFree);
 }
 
 void RemoveLiveTemporaries() {
-    for (int slot = 0; slot < kLiveTemporarySlots; ++slot) {
-        int expected = kListed;
-        if (states[slot].compare_exchange_strong(expected, kRemoving)) ::unlink(paths[slot]);
+    for (LiveTemporary* entry = entries.load(); entry; entry = entry->next) {
+        int expected = LiveTemporary::kListed;
+        if (entry->state.compare_exchange_strong(expected, LiveTemporary::kRemoving))
+            ::unlink(entry->path.get());
     }
 }

@@ -15,6 +15,8 @@ inline constexpr const char* kInOutError = "E/A-Fehler %d";
 inline constexpr const char* kSourceIsFolder = "Die Quelldatei ist ein Ordner";
 inline constexpr const char* kSourceNotRegular = "Die Quelldatei ist keine reguläre Datei";
 inline constexpr const char* kTargetIsFolder = "Das Ziel ist ein Ordner";
+inline constexpr const char* kTargetNotRegular = "Das Ziel ist keine reguläre Datei";
+inline constexpr const char* kTargetExists = "Die Zieldatei existiert bereits";
 inline constexpr const char* kTargetFolderMissing = "Der Zielordner existiert nicht";
 inline constexpr const char* kTargetFolderNotWritable =
     "In den Zielordner darf nicht geschrieben werden";

@@ -73,12 +73,12 @@ void RecordFile::WriteAt(int64_t record, const void* buffer, std::size_t records
     do {
         put = ::pwrite(descriptor_, buffer, wanted, record * static_cast<int64_t>(kRecordSize));
     } while (put < 0 && errno == EINTR);
-    if (put < 0) RaiseLastError();
-    if (static_cast<std::size_t>(put) != wanted) throw InOutError::ShortWrite();
+    if (put < 0) throw TargetError::Failed(errno);
+    if (static_cast<std::size_t>(put) != wanted) throw TargetError::Failed(0);
 }
 
 void RecordFile::Truncate(int64_t bytes) {
-    if (::ftruncate(descriptor_, bytes) != 0) RaiseLastError();
+    if (::ftruncate(descriptor_, bytes) != 0) throw TargetError::Failed(errno);
 }
 
 int64_t RecordFile::Size() const {

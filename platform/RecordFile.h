@@ -1,6 +1,7 @@
 // Untyped file access in fixed records of 128 bytes: open an existing file for reading, read or
 // write a number of records at a given record, and the size, truncation and identity
-// questions a safe writer needs. Every failure raises InOutError with the system's error number;
+// questions a safe writer needs. Every failure raises InOutError with the system's error number
+// (TargetError for a write, the file being made's fault);
 // the file is closed when the object goes. ReplacementFile creates writable ones.
 #pragma once
 

@@ -1,10 +1,16 @@
 #include "platform/ReplacementFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/LiveTemporaries.h"
@@ -12,10 +18,18 @@
 
 namespace {
 
-std::string FolderOf(const std::string& targetPath) {
-    const auto slash = targetPath.rfind('/');
-    return slash == std::string::npos ? "." : targetPath.substr(0, slash + 1);
+// What follows the target's name in its temporary's: ".NAME.tempolot-XXXXXX".
+constexpr const char kMark[] = ".tempolot-";
+constexpr std::size_t kUniqueBytes = 6;
+constexpr int kMostLinks = 40;  // as the kernel follows them
+constexpr const char kAccessList[] = "system.posix_acl_access";
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Why a file cannot be made in the target's folder, as the system said it.
 [[noreturn]] void RaiseTargetError(int code) {
@@ -30,26 +44,109 @@ std::string FolderOf(const std::string& targetPath) {
         case EISDIR:
             throw TargetError(kTargetIsFolder);
         default:
-            throw InOutError(code);
+            throw TargetError::Failed(code);
     }
 }
 
-std::string TemporaryPattern(const std::string& targetPath) {
-    ReplacementFile::CheckTarget(targetPath);
-    const std::size_t name = targetPath.rfind('/') + 1;  // 0 without a folder
-    return targetPath.substr(0, name) + "." + targetPath.substr(name) + ".XXXXXX";
+// The file that a chain of symbolic links at path names; path itself where it is none. A link
+// that names nothing names the file to be made.
+std::string LinkedFile(std::string path) {
+    for (int links = 0; links < kMostLinks; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::vector<char> named(static_cast<std::size_t>(info.st_size) + 2);
+        const ssize_t length = ::readlink(path.c_str(), named.data(), named.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= named.size()) RaiseTargetError(errno);
+        const std::string link(named.data(), static_cast<std::size_t>(length));
+        path = link.front() == '/' ? link : FolderOf(path) + link;
+    }
+    RaiseTargetError(ELOOP);
 }
 
-int CreateTemporary(std::string& pattern) {
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) RaiseTargetError(errno);
-    return descriptor;
+int NameMaxOf(const std::string& folder) {
+    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? static_cast<int>(most) : 255;
+}
+
+// ".NAME.tempolot-", NAME cut (never inside a UTF-8 character) so that the whole fits.
+std::string TemporaryPrefix(const std::string& name, int nameMax) {
+    const std::size_t room =
+        static_cast<std::size_t>(nameMax) - 1 - (sizeof kMark - 1) - kUniqueBytes;
+    std::size_t kept = std::min(name.size(), room);
+    while (kept > 0 && kept < name.size() && (name[kept] & 0xC0) == 0x80) --kept;
+    std::string prefix(1, '.');
+    prefix.append(name, 0, kept);
+    return prefix.append(kMark);
+}
+
+// A temporary of this prefix that no live replacement holds locked was left by a run that was
+// killed: it goes.
+void RemoveLeftTemporaries(const std::string& folder, const std::string& prefix) {
+    DIR* const listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    const int folderDescriptor = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kUniqueBytes || name.compare(0, prefix.size(), prefix))
+            continue;
+        const int descriptor = ::openat(folderDescriptor, entry->d_name,
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folderDescriptor, entry->d_name, 0);
+        ::close(descriptor);
+    }
+    ::closedir(listing);
 }
 
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// The replaced file's owner, group, mode and access list, as far as the caller may give them.
+void KeepAttributes(int descriptor, const std::string& replaced, const struct stat& old) {
+    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0) [[maybe_unused]]
+        const int groupOnly = ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(descriptor, old.st_mode & 07777) != 0) throw TargetError::Failed(errno);
+    std::vector<char> list(256);
+    ssize_t size = ::getxattr(replaced.c_str(), kAccessList, list.data(), list.size());
+    if (size < 0 && errno == ERANGE) {
+        size = ::getxattr(replaced.c_str(), kAccessList, nullptr, 0);
+        list.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+        size = ::getxattr(replaced.c_str(), kAccessList, list.data(), list.size());
+    }
+    if (size > 0 &&
+        ::fsetxattr(descriptor, kAccessList, list.data(), static_cast<std::size_t>(size), 0) != 0)
+        throw TargetError::Failed(errno);
+}
+
+void FlushFolder(const std::string& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) throw TargetError::Failed(errno);
+    const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
+    const int code = errno;
+    ::close(descriptor);
+    if (!flushed) throw TargetError::Failed(code);
+}
+
+// Renames the temporary to path unless something is there by now; link and unlink where the
+// file system knows no such rename.
+void PlaceIfAbsent(const std::string& temporary, const std::string& path) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        if (errno == EEXIST) throw TargetError(kTargetExists);
+        throw TargetError::Failed(errno);
+    }
+    if (::link(temporary.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) throw TargetError(kTargetExists);
+        throw TargetError::Failed(errno);
+    }
+    ::unlink(temporary.c_str());
 }
 
 }  // namespace
@@ -59,21 +156,46 @@ void ReplacementFile::CheckTarget(const std::string& targetPath) {
     struct stat info {};
     if (::stat(targetPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         throw TargetError(kTargetIsFolder);
-    const std::string folder = FolderOf(targetPath);
+    if (::stat(targetPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw TargetError(kTargetNotRegular);
+    const std::string folder = FolderOf(LinkedFile(targetPath));
     if (::stat(folder.c_str(), &info) != 0) RaiseTargetError(errno);
     if (!S_ISDIR(info.st_mode)) throw TargetError(kTargetFolderMissing);
     // Root passes this for every folder; making the temporary tells then.
     if (::access(folder.c_str(), W_OK | X_OK) != 0) RaiseTargetError(errno);
 }
 
-ReplacementFile::ReplacementFile(const std::string& targetPath)
-    : ReplacementFile(targetPath, TemporaryPattern(targetPath)) {}
+// Where the file goes. A link kept as the target is an existing target, whatever it names.
+std::string ReplacementFile::PlacedPathOf(const std::string& targetPath, ExistingTarget existing) {
+    CheckTarget(targetPath);
+    return existing == ExistingTarget::kReplaced ? LinkedFile(targetPath) : targetPath;
+}
 
-ReplacementFile::ReplacementFile(const std::string& targetPath, std::string temporaryPattern)
-    : targetPath_(targetPath),
-      temporaryPath_(std::move(temporaryPattern)),
-      file_(CreateTemporary(temporaryPath_)),
-      listed_(ListLiveTemporary(temporaryPath_)) {}
+ReplacementFile::ReplacementFile(const std::string& targetPath, ExistingTarget existing)
+    : placedPath_(PlacedPathOf(targetPath, existing)),
+      existing_(existing),
+      file_(-1),
+      listed_(nullptr) {
+    const std::string folder = FolderOf(placedPath_);
+    const std::string prefix = TemporaryPrefix(NameOf(placedPath_), NameMaxOf(folder));
+    RemoveLeftTemporaries(folder, prefix);
+    // Another run's sweep may take a temporary in the moment before it is locked: then again.
+    for (;;) {
+        std::string pattern = placedPath_.substr(0, placedPath_.rfind('/') + 1) + prefix +
+                              std::string(kUniqueBytes, 'X');
+        const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (descriptor < 0) RaiseTargetError(errno);
+        struct stat info {};
+        if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &info) == 0 &&
+            info.st_nlink > 0) {
+            file_.descriptor_ = descriptor;
+            temporaryPath_ = std::move(pattern);
+            break;
+        }
+        ::close(descriptor);
+    }
+    listed_ = ListLiveTemporary(temporaryPath_);
+}
 
 ReplacementFile::~ReplacementFile() {
     UnlistLiveTemporary(listed_);
@@ -81,8 +203,36 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::Commit() {
-    if (::fchmod(file_.descriptor_, NewFileMode()) != 0) throw InOutError(errno);
-    file_.Close();
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) throw InOutError(errno);
+    const int descriptor = file_.descriptor_;
+    struct stat old {};
+    const bool replacing =
+        existing_ == ExistingTarget::kReplaced && ::stat(placedPath_.c_str(), &old) == 0;
+    if (replacing) {
+        KeepAttributes(descriptor, placedPath_, old);
+        // A power cut after the rename must not leave an empty file where the old one was.
+        if (::fsync(descriptor) != 0) throw TargetError::Failed(errno);
+    } else if (::fchmod(descriptor, NewFileMode()) != 0) {
+        throw TargetError::Failed(errno);
+    }
+    // The lock stays on a descriptor of its own until the temporary has its name.
+    const int lock = ::dup(descriptor);
+    try {
+        file_.Close();
+    } catch (const InOutError& error) {
+        ::close(lock);
+        throw TargetError::Failed(error.code());
+    }
+    try {
+        if (existing_ == ExistingTarget::kKept) {
+            PlaceIfAbsent(temporaryPath_, placedPath_);
+        } else if (::rename(temporaryPath_.c_str(), placedPath_.c_str()) != 0) {
+            throw TargetError::Failed(errno);
+        }
+    } catch (...) {
+        ::close(lock);
+        throw;
+    }
     committed_ = true;
+    ::close(lock);
+    if (replacing) FlushFolder(FolderOf(placedPath_));
 }

@@ -1,18 +1,29 @@
 // A new file that replaces its target only when it is complete: the records are written to a
-// hidden temporary beside the target, which Commit() renames over it. Until then an existing
-// target stays as it was; a replacement that is never committed removes its temporary. While it
-// exists, its temporary is on the list of live temporaries (LiveTemporaries.h).
+// hidden temporary beside the file the target names (through symbolic links, which stay links),
+// which Commit() flushes and renames over it. Until then an existing target stays as it was; a
+// replacement that is never committed removes its temporary. A replaced file keeps its mode, its
+// owner and group where the caller may give them, and its access list; a new one gets 0666 less
+// the umask. The temporary's name says it is this program's and is locked while it lives, so
+// that the next replacement of the same target removes one that a killed run left; while it
+// exists, it is on the list of live temporaries (LiveTemporaries.h).
 #pragma once
 
 #include <string>
 
 #include "platform/RecordFile.h"
 
+class LiveTemporary;
+
+// Whether a file that exists under the target's name when the replacement is put in place is
+// replaced, or kept (the replacement then fails, whenever that file appeared).
+enum class ExistingTarget { kReplaced, kKept };
+
 class ReplacementFile {
 public:
-    // Raises TargetError when the target is a folder or its folder is missing or not writable,
-    // InOutError for other failures.
-    explicit ReplacementFile(const std::string& targetPath);
+    // Raises TargetError when the target is a folder or no regular file, or its folder is
+    // missing or not writable, InOutError for other failures.
+    explicit ReplacementFile(const std::string& targetPath,
+                             ExistingTarget existing = ExistingTarget::kReplaced);
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile();
@@ -23,15 +34,17 @@ public:
 
     RecordFile& file() { return file_; }
 
-    // Gives the file the permissions of a newly created one, closes it and puts it in place.
+    // Gives the file its permissions, flushes an existing target's replacement to the disk,
+    // closes it and puts it in place. Raises TargetError for every failure.
     void Commit();
 
 private:
-    ReplacementFile(const std::string& targetPath, std::string temporaryPattern);
+    static std::string PlacedPathOf(const std::string& targetPath, ExistingTarget existing);
 
-    std::string targetPath_;
+    std::string placedPath_;  // where the file goes: the target, or the file its links name
+    ExistingTarget existing_;
     std::string temporaryPath_;
     RecordFile file_;
-    int listed_;
+    LiveTemporary* listed_;
     bool committed_ = false;
 };

@@ -1,6 +1,5 @@
 #include "soundfile/SoundFile.h"
 
-#include <cerrno>
 #include <mutex>
 
 #include "platform/Refused.h"
@@ -34,13 +33,18 @@ SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
 
 SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
     SF_INFO asked = info;
+    auto io = std::make_unique<CheckedTargetIo>(descriptor);
     std::lock_guard lock(opening);
-    SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &asked, SF_FALSE);
-    if (!file) throw Refused(kTargetNotMade, Text(nullptr));
-    return SoundFile(file, asked);
+    SNDFILE* file = sf_open_virtual(&CheckedTargetIo::Callbacks(), SFM_WRITE, &asked, io.get());
+    if (!file) {
+        if (io->failure() != 0) throw TargetError::Failed(io->failure());
+        throw Refused(kTargetNotMade, Text(nullptr));
+    }
+    return SoundFile(file, asked, std::move(io));
 }
 
-SoundFile::SoundFile(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {
+SoundFile::SoundFile(SNDFILE* file, const SF_INFO& info, std::unique_ptr<CheckedTargetIo> io)
+    : file_(file), info_(info), io_(std::move(io)) {
     if (file)
         bytes_ = SampleBytesOf(info.format,
                                sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE);
@@ -74,37 +78,33 @@ int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
 
 bool SoundFile::Seek(int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == frame; }
 
-// A failed write of the system keeps its errno, which names the cause best.
+// The system's reason for a failed write names the cause best; an encoder that dropped it still
+// left it in the I/O.
 void SoundFile::CheckWritten(sf_count_t put, int64_t frames) {
+    if (io_ && io_->failure() != 0) throw TargetError::Failed(io_->failure());
     if (put == frames) return;
-    if (errno != 0) throw InOutError(errno);
-    throw Refused(kTargetNotWritten, Text(file_));
+    throw TargetError(Refused(kTargetNotWritten, Text(file_)).what());
 }
 
 void SoundFile::Write(const int32_t* samples, int64_t frames) {
-    errno = 0;
     CheckWritten(sf_writef_int(file_, samples, frames), frames);
 }
 void SoundFile::Write(const float* samples, int64_t frames) {
-    errno = 0;
     CheckWritten(sf_writef_float(file_, samples, frames), frames);
 }
 void SoundFile::Write(const double* samples, int64_t frames) {
-    errno = 0;
     CheckWritten(sf_writef_double(file_, samples, frames), frames);
 }
 
 void SoundFile::WriteBytes(const uint8_t* bytes, int64_t frames) {
     const int64_t frameBytes = int64_t{info_.channels} * bytes_->width();
-    errno = 0;
     CheckWritten(sf_write_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
 }
 
 void SoundFile::Close() {
     SNDFILE* const file = file_;
     file_ = nullptr;
-    errno = 0;
-    if (sf_close(file) == 0) return;
-    if (errno != 0) throw InOutError(errno);
-    throw Refused(kTargetNotWritten, Text(nullptr));
+    const int closed = sf_close(file);
+    if (io_ && io_->failure() != 0) throw TargetError::Failed(io_->failure());
+    if (closed != 0) throw TargetError(Refused(kTargetNotWritten, Text(nullptr)).what());
 }

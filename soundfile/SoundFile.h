@@ -1,16 +1,18 @@
 // A sound file read or written by libsndfile through a descriptor that stays its owner's: the
 // caller opens (read-only for a source), closes and renames; this only decodes and encodes.
 // Frames are read and written as 32-bit integers (full scale), floats or doubles, or for plain
-// data as its own bytes. Failures raise Refused with libsndfile's text, or InOutError
-// where the system gave a reason.
+// data as its own bytes. Failures raise Refused with libsndfile's text; a target's raise
+// TargetError, with the system's reason wherever it gave one (every write is checked).
 #pragma once
 
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "soundfile/CheckedTargetIo.h"
 #include "soundfile/SampleBytes.h"
 
 class SoundFile {
@@ -21,7 +23,7 @@ public:
     static SoundFile OpenForWriting(int descriptor, const SF_INFO& info);
 
     SoundFile(SoundFile&& other) noexcept
-        : file_(other.file_), info_(other.info_), bytes_(other.bytes_) {
+        : file_(other.file_), info_(other.info_), bytes_(other.bytes_), io_(std::move(other.io_)) {
         other.file_ = nullptr;
     }
     SoundFile& operator=(SoundFile&&) = delete;
@@ -50,11 +52,12 @@ public:
     void Close();
 
 private:
-    SoundFile(SNDFILE* file, const SF_INFO& info);
+    SoundFile(SNDFILE* file, const SF_INFO& info, std::unique_ptr<CheckedTargetIo> io = nullptr);
     int64_t Checked(sf_count_t got, int64_t frames);
     void CheckWritten(sf_count_t put, int64_t frames);
 
     SNDFILE* file_;
     SF_INFO info_;
     std::optional<SampleBytes> bytes_;
+    std::unique_ptr<CheckedTargetIo> io_;  // a target's; where it stays put for libsndfile
 };

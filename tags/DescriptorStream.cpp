@@ -30,7 +30,10 @@ bool DescriptorStream::WriteAt(long at, const char* from, long count) {
     while (count > 0) {
         const ssize_t put = pwrite(descriptor_, from, static_cast<size_t>(count), at);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put <= 0) {
+            if (writeFailure_ == 0) writeFailure_ = put < 0 ? errno : ENOSPC;
+            return false;
+        }
         from += put;
         at += put;
         count -= put;
@@ -104,5 +107,10 @@ long DescriptorStream::length() {
 }
 
 void DescriptorStream::truncate(long length) {
-    if (!writable_ || ftruncate(descriptor_, length) != 0) failed_ = true;
+    if (!writable_) {
+        failed_ = true;
+    } else if (ftruncate(descriptor_, length) != 0) {
+        failed_ = true;
+        if (writeFailure_ == 0) writeFailure_ = errno;
+    }
 }

@@ -13,6 +13,9 @@ public:
 
     // Whether a read, write or move failed or fell short.
     bool failed() const { return failed_; }
+    // The system's error number of the first write or truncation that failed (ENOSPC for one
+    // that stored nothing), 0 while none did.
+    int writeFailure() const { return writeFailure_; }
 
     TagLib::FileName name() const override { return ""; }
     TagLib::ByteVector readBlock(unsigned long length) override;
@@ -37,4 +40,5 @@ private:
     bool writable_;
     long position_ = 0;
     bool failed_ = false;
+    int writeFailure_ = 0;
 };

@@ -313,8 +313,10 @@ std::optional<double> SongTags::tempo() const {
     return tempo;
 }
 
-bool SongTags::WriteInto(int descriptor, TagContainer container, double targetTempo,
-                         double speed) const {
+bool SongTags::WriteInto(int descriptor, TagContainer container, double targetTempo, double speed,
+                         int* writeFailure) const {
     DescriptorStream stream(descriptor, true);
-    return Write(*content_, &stream, container, targetTempo, speed) && !stream.failed();
+    const bool written = Write(*content_, &stream, container, targetTempo, speed);
+    if (writeFailure) *writeFailure = stream.writeFailure();
+    return written && !stream.failed();
 }

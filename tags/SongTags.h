@@ -29,8 +29,10 @@ public:
     std::optional<double> tempo() const;
 
     // Into the file open for reading and writing at `descriptor`, held in `container`, a copy
-    // `speed` times as fast at `targetTempo`. Returns false when the file could not be tagged.
-    bool WriteInto(int descriptor, TagContainer container, double targetTempo, double speed) const;
+    // `speed` times as fast at `targetTempo`. Returns false when the file could not be tagged;
+    // where the system refused a write, its error number goes to `writeFailure`.
+    bool WriteInto(int descriptor, TagContainer container, double targetTempo, double speed,
+                   int* writeFailure = nullptr) const;
 
     struct Content;  // in TagLib's terms, kept out of this header
 

@@ -223,15 +223,20 @@ TEST_F(ConvertTest, SoxReadsTheOutputWithoutAWarning) {
     EXPECT_NE(said.find("Samples read"), std::string::npos) << said;
 }
 
-TEST_F(ConvertTest, ReplacesAnExistingTargetWithNewFilePermissions) {
+// A private file stays private; a new one gets what the umask leaves.
+TEST_F(ConvertTest, ReplacesAnExistingTargetKeepingItsMode) {
     WriteBytes(targetPath, Bytes(100000, 0xEE));
     chmod(targetPath.c_str(), 0600);
     const mode_t oldMask = umask(027);
     const Bytes output = Convert(CanonicalWave(TestFrames(100)), 100, 100);
+    RecordingSink another;
+    ConvertWaveTempo(sourcePath, folder / "new.wav", 100, 100, another);
     umask(oldMask);
     EXPECT_EQ(output.size(), 444u);
     struct stat info {};
     ASSERT_EQ(stat(targetPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((folder / "new.wav").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 

@@ -387,7 +387,7 @@ TEST(TagCarrying, ACopyThatCannotBeTaggedFailsAndKeepsTheOldTarget) {
         EXPECT_EQ(ErrorMessage([&] {
                       ConvertWaveTempo(folder / "in.wav", folder / "out.mp3", 120, 150, sink);
                   }),
-                  kTagsNotWritten);
+                  "Zu wenig Speicherplatz");
     }
     EXPECT_EQ(sink.finished, 0);
     EXPECT_EQ(ReadBytes(folder / "out.mp3"), (Bytes{'o', 'l', 'd'}));
