@@ -128,13 +128,15 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
         try {
             ReplacementFile::CheckTarget(c.target);
             std::error_code ignored;
-            if (!options.force && std::filesystem::exists(c.target, ignored))
+            if (!options.force &&
+                std::filesystem::exists(std::filesystem::symlink_status(c.target, ignored)))
                 throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
             const double from = c.sourceTempo     ? *c.sourceTempo
                                 : options.fromTag ? TempoTagOf(c.source)
                                                   : DetectTempo(c.source, sink, options.range).bpm;
             ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, options.pitch,
-                             options.tags);
+                             options.tags,
+                             options.force ? ExistingTarget::kReplaced : ExistingTarget::kKept);
         } catch (const TargetError& error) {
             throw FileError(c.target, error.what());
         }

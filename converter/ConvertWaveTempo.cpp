@@ -42,20 +42,24 @@ double SpeedRatioLessOne(double sourceTempo, double targetTempo) {
 // every conversion that keeps the pitch.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
                       double sourceTempo, double targetTempo, ProgressSink& sink, Pitch pitch,
-                      Tags tags) {
+                      Tags tags, ExistingTarget existing) {
     const double q = SpeedRatioLessOne(sourceTempo, targetTempo);
     RecordFile source = RecordFile::OpenForReading(sourcePath);
+    const RecordFile::Version read = source.CurrentVersion();
     if (source.IsFile(targetPath)) throw Refused(kTargetIsSource);
     const Container container = ContainerOf(targetPath);
     BlockReader in(source);
     const ExactWaveCheck exact = PlanExactWave(in, source.Size(), q);
     std::optional<TagCarrying> carrying;
+    // Before anything is committed: what was read must still be the source.
     const auto finish = [&](RecordFile& output, int format) {
+        if (!(source.CurrentVersion() == read)) throw Refused(kSourceChanged);
         if (carrying) (*carrying)(output, format);
     };
     if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan) {
         if (tags == Tags::kCarried) carrying.emplace(source, SF_FORMAT_WAV, targetTempo, q + 1);
-        ConvertExactWave(source, *exact.plan, targetPath, q, sink, ExactWaveSpeed(), finish);
+        ConvertExactWave(source, *exact.plan, targetPath, q, sink, ExactWaveSpeed(), finish,
+                         existing);
     } else {
         std::string why;
         SoundFile decoded = SoundFile::OpenForReading(source.descriptor(), why);
@@ -63,9 +67,10 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
         if (tags == Tags::kCarried)
             carrying.emplace(source, decoded.info().format, targetTempo, q + 1);
         if (pitch == Pitch::kKept)
-            ConvertKeepingPitch(decoded, targetPath, container, q, sink, finish);
+            ConvertKeepingPitch(decoded, targetPath, container, q, sink, finish, existing);
         else
-            ConvertWithSndfile(decoded, targetPath, container, q, sink, GeneralSpeed(), finish);
+            ConvertWithSndfile(decoded, targetPath, container, q, sink, GeneralSpeed(), finish,
+                               existing);
     }
     source.Close();
     if (carrying && carrying->lost()) sink.Warning(kTagsNotCarried);

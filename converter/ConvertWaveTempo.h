@@ -11,6 +11,7 @@
 #include <string>
 
 #include "converter/ProgressSink.h"
+#include "platform/ReplacementFile.h"
 
 // Whether the pitch follows the tempo (a speed change, the default) or stays (a time stretch:
 // every source takes the pitch-keeping path, whatever its format).
@@ -19,7 +20,9 @@ enum class Pitch { kFollowsTempo, kKept };
 // Whether the output carries the source's tags and the BPM tag, or holds the audio alone.
 enum class Tags { kCarried, kLeftOut };
 
-// Paths are UTF-8.
+// Paths are UTF-8. With `existing` kept, a file under the target's name fails the conversion
+// at its end, however new it is. A source that another program changes meanwhile fails it too.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
                       double sourceTempo, double targetTempo, ProgressSink& sink,
-                      Pitch pitch = Pitch::kFollowsTempo, Tags tags = Tags::kCarried);
+                      Pitch pitch = Pitch::kFollowsTempo, Tags tags = Tags::kCarried,
+                      ExistingTarget existing = ExistingTarget::kReplaced);

@@ -15,10 +15,11 @@ class SoundTarget {
 public:
     // For `frames` frames of the source's rate and channels; refuses what the container cannot
     // hold before any file is made.
-    SoundTarget(const std::string& path, Container container, const SF_INFO& source, int64_t frames)
+    SoundTarget(const std::string& path, Container container, const SF_INFO& source, int64_t frames,
+                ExistingTarget existing)
         : format_(ChooseTargetFormat(container, SourceSamplesOf(source.format), source.channels,
                                      source.samplerate, frames)),
-          replacement_(path),
+          replacement_(path, existing),
           file_(SoundFile::OpenForWriting(replacement_.file().descriptor(),
                                           InfoOf(format_, source))) {}
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/Exceptions.h"
@@ -85,6 +86,14 @@ int64_t RecordFile::Size() const {
     struct stat info {};
     if (::fstat(descriptor_, &info) != 0) RaiseLastError();
     return info.st_size;
+}
+
+RecordFile::Version RecordFile::CurrentVersion() const {
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) RaiseLastError();
+    // The inode's change time too: truncating and writing back the old size and time moves it.
+    const auto ns = [](const timespec& t) { return t.tv_sec * int64_t{1'000'000'000} + t.tv_nsec; };
+    return {info.st_size, std::max(ns(info.st_mtim), ns(info.st_ctim))};
 }
 
 bool RecordFile::IsFile(const std::string& path) const {

@@ -29,6 +29,14 @@ public:
     void WriteAt(int64_t record, const void* buffer, std::size_t records) const;
     void Truncate(int64_t bytes);
     int64_t Size() const;
+    // The size and the time of the last change, together: a file that another program changes
+    // while it is read has other ones afterwards.
+    struct Version {
+        int64_t size;
+        int64_t changedNs;
+        bool operator==(const Version&) const = default;
+    };
+    Version CurrentVersion() const;
     // Whether path names this very file (by identity, however it is spelled or linked).
     bool IsFile(const std::string& path) const;
 

@@ -18,6 +18,7 @@
 #include "converter/exact/WaveLayout.h"
 #include "platform/RecordFile.h"
 #include "platform/Refused.h"
+#include "platform/ReplacementFile.h"
 
 struct ExactWavePlan {
     WaveLayout layout;
@@ -49,4 +50,5 @@ struct ExactWaveSpeed {
 void ConvertExactWave(const RecordFile& source, const ExactWavePlan& plan,
                       const std::string& targetPath, double q, ProgressSink& sink,
                       const ExactWaveSpeed& speed = ExactWaveSpeed(),
-                      const FinishingStep& finish = {});
+                      const FinishingStep& finish = {},
+                      ExistingTarget existing = ExistingTarget::kReplaced);

@@ -236,13 +236,13 @@ Extended UnitOf(const SampleType& type) {
 
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
                         double q, ProgressSink& sink, const GeneralSpeed& speed,
-                        const FinishingStep& finish) {
+                        const FinishingStep& finish, ExistingTarget existing) {
     GeneralSpeed used = speed;
     // Three busy threads on two cores would slow the encoder down.
     used.decodeAhead &= container == Container::kWave || container == Container::kAiff;
     const SF_INFO& info = source.info();
     const int64_t outputFrames = DecodedOutputFrames(info.frames, q);
-    SoundTarget target(targetPath, container, info, outputFrames);
+    SoundTarget target(targetPath, container, info, outputFrames, existing);
     const SampleType& in = SourceSamplesOf(info.format).type;
     const SampleType& written = target.format().samples;
     const Mapping map{in.kind == SampleType::Kind::kInteger ? in.bits : 32,

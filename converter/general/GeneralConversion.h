@@ -10,6 +10,7 @@
 #include "converter/FinishingStep.h"
 #include "converter/ProgressSink.h"
 #include "converter/general/MixRun.h"
+#include "platform/ReplacementFile.h"
 #include "soundfile/SoundFile.h"
 #include "soundfile/TargetFormat.h"
 
@@ -31,4 +32,5 @@ struct GeneralSpeed {
 // Finished is the caller's. `finish` runs on the complete output.
 void ConvertWithSndfile(SoundFile& source, const std::string& targetPath, Container container,
                         double q, ProgressSink& sink, const GeneralSpeed& speed = GeneralSpeed(),
-                        const FinishingStep& finish = {});
+                        const FinishingStep& finish = {},
+                        ExistingTarget existing = ExistingTarget::kReplaced);

@@ -188,9 +188,10 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
 }  // namespace
 
 void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Container container,
-                         double q, ProgressSink& sink, const FinishingStep& finish) {
+                         double q, ProgressSink& sink, const FinishingStep& finish,
+                         ExistingTarget existing) {
     const int64_t outputFrames = DecodedOutputFrames(source.info().frames, q);
-    SoundTarget target(targetPath, container, source.info(), outputFrames);
+    SoundTarget target(targetPath, container, source.info(), outputFrames, existing);
     const SampleType& written = target.format().samples;
     SoundFile& file = target.file();
     switch (written.kind) {

@@ -11,10 +11,12 @@
 
 #include "converter/FinishingStep.h"
 #include "converter/ProgressSink.h"
+#include "platform/ReplacementFile.h"
 #include "soundfile/SoundFile.h"
 #include "soundfile/TargetFormat.h"
 
 // Reports the share of both passes done, from 0, never falling, at each new percent; Finished is
 // the caller's. `finish` runs on the complete output.
 void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Container container,
-                         double q, ProgressSink& sink, const FinishingStep& finish = {});
+                         double q, ProgressSink& sink, const FinishingStep& finish = {},
+                         ExistingTarget existing = ExistingTarget::kReplaced);
