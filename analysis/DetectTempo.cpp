@@ -23,7 +23,8 @@ constexpr double kShortestSeconds = 8;
 
 // The song as mono samples for the tracker and the fine onsets, with the share read reported at
 // each new percent.
-void ReadSong(SoundFile& song, BeatTracker& tracker, OnsetStrength& onsets, ProgressSink& sink) {
+// Returns the frames read: a file's header may promise more than it holds, or nothing at all.
+int64_t ReadSong(SoundFile& song, BeatTracker& tracker, OnsetStrength& onsets, ProgressSink& sink) {
     const SF_INFO& info = song.info();
     const int channels = info.channels;
     constexpr int kFrames = 32768;  // read at once
@@ -48,6 +49,7 @@ void ReadSong(SoundFile& song, BeatTracker& tracker, OnsetStrength& onsets, Prog
             info.frames > 0 ? std::min<int64_t>(100, read * 100 / info.frames) : 0;
         if (percent > reported) sink.Report(reported = percent);
     }
+    return read;
 }
 
 double OnGridShare(const BeatGrid& grid) {
@@ -140,11 +142,14 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
     if (!song.IsOpen()) throw Refused(soundfile_messages::kNotAudio, why);
     const SF_INFO& info = song.info();
-    if (info.frames < kShortestSeconds * info.samplerate) throw TempoNotFound(kTooShort);
+    const auto tooShort = [&](int64_t frames) {
+        return frames < kShortestSeconds * info.samplerate;
+    };
+    if (tooShort(info.frames)) throw TempoNotFound(kTooShort);
 
     BeatTracker tracker(info.samplerate);
     OnsetStrength onsets;
-    ReadSong(song, tracker, onsets, sink);
+    if (tooShort(ReadSong(song, tracker, onsets, sink))) throw TempoNotFound(kTooShort);
     const double hop = tracker.hopSeconds();
     const std::vector<double> curve = WithoutRareSpikes(tracker.onsets());
     const std::vector<double> beats = tracker.Beats();

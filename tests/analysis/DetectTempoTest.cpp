@@ -1,6 +1,7 @@
 // Tempo detection on songs made here with a known tempo, and on files that have none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -156,6 +157,35 @@ TEST_F(NoTempo, SilenceNoiseAHeldChordAndScatteredHitsAreRefused) {
 TEST_F(NoTempo, AFileTooShortIsRefused) {
     EXPECT_EQ(Refusal(MakeSong(SongPattern{120, 5})),
               "Die Datei ist zu kurz, um ein Tempo zu erkennen");
+}
+
+// Headers that promise more than the file holds, or nothing at all: refused, never read past.
+TEST_F(NoTempo, EmptyCutAndLengthlessFilesAreRefusedAsTooShort) {
+    Sound song = MakeSong(SongPattern{120, 10});
+    Sound few = song;
+    few.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    few.samples.resize(100 * static_cast<std::size_t>(few.channels));
+    WriteSound(folder / "few.flac", few);
+    std::vector<unsigned char> lengthless = ReadBytes(folder / "few.flac");
+    lengthless[21] &= 0xF0;  // the stream info's 36-bit sample count: none known
+    std::fill(lengthless.begin() + 22, lengthless.begin() + 26, 0);
+    WriteBytes(folder / "few.flac", lengthless);
+    // The stream info alone, as the last block: a FLAC file without a frame.
+    std::vector<unsigned char> empty(lengthless.begin(), lengthless.begin() + 42);
+    empty[4] |= 0x80;
+    WriteBytes(folder / "empty.flac", empty);
+    song.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    WriteSound(folder / "cut.ogg", song);
+    std::vector<unsigned char> cut = ReadBytes(folder / "cut.ogg");
+    cut.resize(4096);
+    WriteBytes(folder / "cut.ogg", cut);
+    for (const char* name : {"empty.flac", "few.flac", "cut.ogg"}) {
+        RecordingSink sink;
+        EXPECT_EQ(ErrorMessage([&] { DetectTempo(folder / name, sink); }),
+                  "Die Datei ist zu kurz, um ein Tempo zu erkennen")
+            << name;
+        EXPECT_EQ(sink.finished, 0);
+    }
 }
 
 TEST_F(NoTempo, FilesFailAsTheyDoForTheConverter) {
