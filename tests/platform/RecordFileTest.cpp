@@ -2,6 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
 #include "platform/Exceptions.h"
 #include "platform/LiveTemporaries.h"
 #include "platform/RecordFile.h"
@@ -130,6 +135,114 @@ TEST(ReplacementFile, ItsTemporaryIsListedWhileItLives) {
     ASSERT_EQ(folder.Names().size(), 2u);
     RemoveLiveTemporaries();
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"b.wav"});
+}
+
+TEST(ReplacementFile, RefusesTargetsThatAreNoRegularFile) {
+    TemporaryFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", folder / "null-link");
+    for (const std::string& target : {fifo, std::string("/dev/null"), folder / "null-link"}) {
+        EXPECT_EQ(ErrorMessage([&] { ReplacementFile r(target); }),
+                  "Das Ziel ist keine reguläre Datei")
+            << target;
+    }
+    EXPECT_EQ(folder.Names().size(), 2u);
+}
+
+// The copy goes to the file a link names, beside it; the link stays a link.
+TEST(ReplacementFile, WritesThroughSymbolicLinks) {
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "real");
+    WriteBytes(folder / "real/song.wav", {1, 2, 3});
+    std::filesystem::create_symlink("real/song.wav", folder / "first");
+    std::filesystem::create_symlink(folder / "first", folder / "second");
+    const unsigned char record[RecordFile::kRecordSize] = {7};
+    ReplacementFile replacement(folder / "second");
+    replacement.file().WriteAt(0, record, 1);
+    // The temporary lies beside the file replaced, not beside the links.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "real"), {}), 2);
+    EXPECT_EQ(folder.Names().size(), 3u);
+    replacement.Commit();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "first"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "second"));
+    EXPECT_EQ(ReadBytes(folder / "real/song.wav").size(), RecordFile::kRecordSize);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "real"), {}), 1);
+}
+
+// The temporary's name fits beside any name the file system takes.
+TEST(ReplacementFile, TakesTheLongestNames) {
+    TemporaryFolder folder;
+    for (const std::size_t length : {250u, 254u, 255u}) {
+        std::string name(length - 4, 'a');
+        name += ".wav";
+        if (length == 254) name.replace(length - 7, 2, "\xC3\xA4");  // cut never inside a letter
+        const std::string target = folder / name;
+        WriteBytes(target, {1});
+        {
+            ReplacementFile replacement(target);
+            for (const std::string& made : folder.Names()) {
+                EXPECT_LE(made.size(), 255u);
+                if (made != name) {
+                    EXPECT_EQ(made.find(".tempolot-"), made.size() - 16) << made;
+                }
+            }
+            replacement.Commit();
+        }
+        EXPECT_EQ(std::filesystem::file_size(target), 0u) << length;
+        std::filesystem::remove(target);
+    }
+}
+
+// A temporary that nothing holds locked was left by a killed run: the next replacement of that
+// target removes it. One that a live replacement holds stays.
+TEST(ReplacementFile, RemovesTemporariesLeftBehindButNoLiveOnes) {
+    TemporaryFolder folder;
+    const std::string target = folder / "out.wav";
+    WriteBytes(folder / ".out.wav.tempolot-abc123", {1});     // left by a killed run
+    WriteBytes(folder / ".out.wav.tempolot-other.txt", {1});  // not of this form
+    WriteBytes(folder / ".other.wav.tempolot-abc123", {1});   // another target's
+    {
+        ReplacementFile live(target);
+        const std::vector<std::string> before = folder.Names();
+        EXPECT_EQ(std::count(before.begin(), before.end(), ".out.wav.tempolot-abc123"), 0);
+        ReplacementFile another(target);
+        EXPECT_EQ(folder.Names().size(), before.size() + 1);  // the live one stayed
+        another.Commit();
+    }
+    auto names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".other.wav.tempolot-abc123",
+                                               ".out.wav.tempolot-other.txt", "out.wav"}));
+}
+
+// A replaced file keeps its owner and group where the caller may give them (root may).
+TEST(ReplacementFile, KeepsTheOwnerOfTheFileReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    TemporaryFolder folder;
+    const std::string target = folder / "out.wav";
+    WriteBytes(target, {1});
+    ASSERT_EQ(chown(target.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ReplacementFile replacement(target);
+    replacement.Commit();
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 8765u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(ReplacementFile, ListsAnyNumberOfLiveTemporaries) {
+    TemporaryFolder folder;
+    {
+        std::vector<std::unique_ptr<ReplacementFile>> many;
+        for (int i = 0; i < 300; ++i)
+            many.push_back(std::make_unique<ReplacementFile>(folder / std::to_string(i)));
+        ASSERT_EQ(folder.Names().size(), 300u);
+        RemoveLiveTemporaries();
+        EXPECT_EQ(folder.Names().size(), 0u);
+    }
 }
 
 TEST(InOutError, NamesOtherCausesByNumber) {
