@@ -29,7 +29,10 @@ std::string Extension(const std::string& text) {
     return extension;
 }
 
-// "MIN-MAX", each a number as elsewhere, MAX at least twice MIN so that an octave always fits.
+// "MIN-MAX", each a number as elsewhere, MAX at least twice MIN so that an octave always fits,
+// and no higher than any music's tempo goes.
+constexpr double kHighestRangeEnd = 1000;
+
 TempoRange Range(const std::string& text) {
     const auto dash = text.find('-', 1);
     const auto invalid = [&] {
@@ -39,6 +42,8 @@ TempoRange Range(const std::string& text) {
     const double lowest = NumberArgument(text.substr(0, dash), "--range");
     const double highest = NumberArgument(text.substr(dash + 1), "--range");
     if (!(lowest > 0) || !(highest >= 2 * lowest) || !std::isfinite(highest)) throw invalid();
+    if (highest > kHighestRangeEnd)
+        throw UsageError("--range: '" + text + "' reicht über 1000 BPM hinaus");
     return {lowest, highest};
 }
 
@@ -52,13 +57,13 @@ const std::map<std::string, Option>& Options() {
               else if (v == "tag")
                   a.fromTag = true;
               else
-                  a.from = NumberArgument(v, "--from");
+                  a.from = PositiveArgument(v, "--from");
           }}},
         {"to",
-         {0, true, [](Arguments& a, const std::string& v) { a.to = NumberArgument(v, "--to"); }}},
+         {0, true, [](Arguments& a, const std::string& v) { a.to = PositiveArgument(v, "--to"); }}},
         {"ratio",
          {0, true,
-          [](Arguments& a, const std::string& v) { a.ratio = NumberArgument(v, "--ratio"); }}},
+          [](Arguments& a, const std::string& v) { a.ratio = PositiveArgument(v, "--ratio"); }}},
         {"output-dir", {'o', true, [](Arguments& a, const std::string& v) { a.outputDir = v; }}},
         {"format", {0, true, [](Arguments& a, const std::string& v) { a.format = Extension(v); }}},
         {"list", {0, true, [](Arguments& a, const std::string& v) { a.list = v; }}},

@@ -24,6 +24,13 @@ std::vector<Song> ReadList(std::istream& in, const std::string& name, const fs::
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The byte order mark some editors put before the first line.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        // A tab with nothing after it gives no tempo, as no tab does.
+        for (auto tab = line.rfind('\t');
+             tab != std::string::npos && line.find_first_not_of(' ', tab + 1) == std::string::npos;
+             tab = line.rfind('\t'))
+            line.erase(tab);
         if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
         const std::string where = name + ", Zeile " + std::to_string(number);
         const auto tab = line.rfind('\t');
@@ -34,7 +41,7 @@ std::vector<Song> ReadList(std::istream& in, const std::string& name, const fs::
         if (tab == std::string::npos)
             songs.push_back({full, std::nullopt});
         else
-            songs.push_back({full, NumberArgument(line.substr(tab + 1), where)});
+            songs.push_back({full, PositiveArgument(line.substr(tab + 1), where)});
     }
     return songs;
 }
@@ -42,6 +49,8 @@ std::vector<Song> ReadList(std::istream& in, const std::string& name, const fs::
 std::vector<Song> ListedSongs(const std::string& list, std::istream& standardInput,
                               bool tempoOptional) {
     if (list == "-") return ReadList(standardInput, "Standardeingabe", fs::path(), tempoOptional);
+    std::error_code ignored;
+    if (fs::is_directory(list, ignored)) throw UsageError("--list: '" + list + "' ist ein Ordner");
     std::ifstream file(list);
     if (!file) throw UsageError("--list: '" + list + "' lässt sich nicht lesen");
     return ReadList(file, list, fs::path(list).parent_path(), tempoOptional);
@@ -103,8 +112,8 @@ ConversionSet OneFile(const Arguments& a) {
     }
     if (a.from || TempoFromSource(a) || a.to) throw UsageError("--from und --to gehören zusammen");
     if (operands.size() != 4) throw UsageError("erwartet werden QUELLE ZIEL VON NACH");
-    return {{{operands[0], operands[1], NumberArgument(operands[2], "VON"),
-              NumberArgument(operands[3], "NACH")}},
+    return {{{operands[0], operands[1], PositiveArgument(operands[2], "VON"),
+              PositiveArgument(operands[3], "NACH")}},
             std::nullopt};
 }
 

@@ -20,3 +20,9 @@ double NumberArgument(const std::string& text, const std::string& what) {
     }
     throw UsageError(what + ": '" + text + "' ist keine Zahl");
 }
+
+double PositiveArgument(const std::string& text, const std::string& what) {
+    const double value = NumberArgument(text, what);
+    if (!(value > 0)) throw UsageError(what + ": '" + text + "' ist nicht größer als 0");
+    return value;
+}

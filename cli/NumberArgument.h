@@ -7,3 +7,7 @@
 #include <string>
 
 double NumberArgument(const std::string& text, const std::string& what);
+
+// A tempo or a ratio: a number as above, and above zero (a mistyped one would make no file, or
+// one without end).
+double PositiveArgument(const std::string& text, const std::string& what);

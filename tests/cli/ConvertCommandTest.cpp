@@ -90,6 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
             "DecimalCommaAndPoint", {"a.wav", "out.flac", "128,5", "130.25"}, 0, "", {"out.flac"}},
         ArgumentCase{
             "NotANumber", {"a.wav", "out.wav", "120", "1x"}, 2, "NACH: '1x' ist keine Zahl", {}},
+        ArgumentCase{"ZeroTempo",
+                     {"a.wav", "out.wav", "0", "130"},
+                     2,
+                     "VON: '0' ist nicht größer als 0",
+                     {}},
+        ArgumentCase{"NegativeRatio",
+                     {"--ratio", "-1,5", "-o", "set", "a.wav"},
+                     2,
+                     "--ratio: '-1,5' ist nicht größer als 0",
+                     {}},
         ArgumentCase{"NumberInAnOption",
                      {"--to", "12;5", "-o", "set", "a.wav", "--from", "1"},
                      2,
@@ -517,7 +527,8 @@ TEST_F(DetectingCommand, RangeChoosesTheOctaveOfDetectedTempi) {
         {"70-100", "'70-100' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN"},
         {"70", "'70' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN"},
         {"0-180", "'0-180' ist kein Bereich MIN-MAX mit MAX ab 2 × MIN"},
-        {"siebzig-180", "'siebzig' ist keine Zahl"}};
+        {"siebzig-180", "'siebzig' ist keine Zahl"},
+        {"1e300-1e308", "'1e300-1e308' reicht über 1000 BPM hinaus"}};
     for (const auto& [range, message] : wrong) {
         const ProgramRun run = Run({"--detect", "--range", range, "s1.wav"});
         EXPECT_EQ(run.status, 2) << range;
