@@ -53,7 +53,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
     std::optional<TagCarrying> carrying;
     // Before anything is committed: what was read must still be the source.
     const auto finish = [&](RecordFile& output, int format) {
-        if (!(source.CurrentVersion() == read)) throw Refused(kSourceChanged);
+        if (source.CurrentVersion() != read) throw Refused(kSourceChanged);
         if (carrying) (*carrying)(output, format);
     };
     if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan) {

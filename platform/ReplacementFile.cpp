@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +25,10 @@ constexpr std::size_t kUniqueBytes = 6;
 constexpr int kMostLinks = 40;  // as the kernel follows them
 constexpr const char kAccessList[] = "system.posix_acl_access";
 
+// With its slash, so that a name can follow; "./" for a name without a folder.
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -109,16 +111,16 @@ mode_t NewFileMode() {
 
 // The replaced file's owner, group, mode and access list, as far as the caller may give them.
 void KeepAttributes(int descriptor, const std::string& replaced, const struct stat& old) {
-    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0) [[maybe_unused]]
-        const int groupOnly = ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(descriptor, old.st_mode & 07777) != 0) throw TargetError::Failed(errno);
-    std::vector<char> list(256);
-    ssize_t size = ::getxattr(replaced.c_str(), kAccessList, list.data(), list.size());
-    if (size < 0 && errno == ERANGE) {
-        size = ::getxattr(replaced.c_str(), kAccessList, nullptr, 0);
-        list.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
-        size = ::getxattr(replaced.c_str(), kAccessList, list.data(), list.size());
+    // Only root may give the copy another owner; a group of the caller's own is kept all the same.
+    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // neither: the copy stays the caller's, as a new file would
     }
+    if (::fchmod(descriptor, old.st_mode & 07777) != 0) throw TargetError::Failed(errno);
+    const ssize_t listed = ::getxattr(replaced.c_str(), kAccessList, nullptr, 0);
+    if (listed <= 0) return;  // none, or a file system without them
+    std::vector<char> list(static_cast<std::size_t>(listed));
+    const ssize_t size = ::getxattr(replaced.c_str(), kAccessList, list.data(), list.size());
     if (size > 0 &&
         ::fsetxattr(descriptor, kAccessList, list.data(), static_cast<std::size_t>(size), 0) != 0)
         throw TargetError::Failed(errno);
@@ -149,26 +151,31 @@ void PlaceIfAbsent(const std::string& temporary, const std::string& path) {
     ::unlink(temporary.c_str());
 }
 
-}  // namespace
-
-void ReplacementFile::CheckTarget(const std::string& targetPath) {
+// CheckTarget's checks; returns the file that the target's links name.
+std::string CheckedTarget(const std::string& targetPath) {
     if (targetPath.empty()) throw TargetError(kFileNotFound);
     struct stat info {};
-    if (::stat(targetPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw TargetError(kTargetIsFolder);
-    if (::stat(targetPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw TargetError(kTargetNotRegular);
-    const std::string folder = FolderOf(LinkedFile(targetPath));
+    if (::stat(targetPath.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) throw TargetError(kTargetIsFolder);
+        if (!S_ISREG(info.st_mode)) throw TargetError(kTargetNotRegular);
+    }
+    std::string linked = LinkedFile(targetPath);
+    const std::string folder = FolderOf(linked);
     if (::stat(folder.c_str(), &info) != 0) RaiseTargetError(errno);
     if (!S_ISDIR(info.st_mode)) throw TargetError(kTargetFolderMissing);
     // Root passes this for every folder; making the temporary tells then.
     if (::access(folder.c_str(), W_OK | X_OK) != 0) RaiseTargetError(errno);
+    return linked;
 }
+
+}  // namespace
+
+void ReplacementFile::CheckTarget(const std::string& targetPath) { CheckedTarget(targetPath); }
 
 // Where the file goes. A link kept as the target is an existing target, whatever it names.
 std::string ReplacementFile::PlacedPathOf(const std::string& targetPath, ExistingTarget existing) {
-    CheckTarget(targetPath);
-    return existing == ExistingTarget::kReplaced ? LinkedFile(targetPath) : targetPath;
+    std::string linked = CheckedTarget(targetPath);
+    return existing == ExistingTarget::kReplaced ? linked : targetPath;
 }
 
 ReplacementFile::ReplacementFile(const std::string& targetPath, ExistingTarget existing)
@@ -180,13 +187,13 @@ ReplacementFile::ReplacementFile(const std::string& targetPath, ExistingTarget e
     const std::string prefix = TemporaryPrefix(NameOf(placedPath_), NameMaxOf(folder));
     RemoveLeftTemporaries(folder, prefix);
     // Another run's sweep may take a temporary in the moment before it is locked: then again.
+    // On a file system without locks the temporary stays unlocked, and no sweep can take it.
     for (;;) {
-        std::string pattern = placedPath_.substr(0, placedPath_.rfind('/') + 1) + prefix +
-                              std::string(kUniqueBytes, 'X');
+        std::string pattern = folder + prefix + std::string(kUniqueBytes, 'X');
         const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (descriptor < 0) RaiseTargetError(errno);
         struct stat info {};
-        if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &info) == 0 &&
+        if (::flock(descriptor, LOCK_EX) != 0 || ::fstat(descriptor, &info) != 0 ||
             info.st_nlink > 0) {
             file_.descriptor_ = descriptor;
             temporaryPath_ = std::move(pattern);
@@ -214,25 +221,19 @@ void ReplacementFile::Commit() {
     } else if (::fchmod(descriptor, NewFileMode()) != 0) {
         throw TargetError::Failed(errno);
     }
-    // The lock stays on a descriptor of its own until the temporary has its name.
-    const int lock = ::dup(descriptor);
-    try {
-        file_.Close();
-    } catch (const InOutError& error) {
-        ::close(lock);
-        throw TargetError::Failed(error.code());
-    }
-    try {
-        if (existing_ == ExistingTarget::kKept) {
-            PlaceIfAbsent(temporaryPath_, placedPath_);
-        } else if (::rename(temporaryPath_.c_str(), placedPath_.c_str()) != 0) {
-            throw TargetError::Failed(errno);
+    {
+        // The lock stays on a descriptor of its own until the temporary has its name.
+        const RecordFile lock(::dup(descriptor));
+        try {
+            file_.Close();
+        } catch (const InOutError& error) {
+            throw TargetError::Failed(error.code());
         }
-    } catch (...) {
-        ::close(lock);
-        throw;
+        if (existing_ == ExistingTarget::kKept)
+            PlaceIfAbsent(temporaryPath_, placedPath_);
+        else if (::rename(temporaryPath_.c_str(), placedPath_.c_str()) != 0)
+            throw TargetError::Failed(errno);
+        committed_ = true;
     }
-    committed_ = true;
-    ::close(lock);
     if (replacing) FlushFolder(FolderOf(placedPath_));
 }

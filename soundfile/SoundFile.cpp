@@ -83,7 +83,7 @@ bool SoundFile::Seek(int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == 
 void SoundFile::CheckWritten(sf_count_t put, int64_t frames) {
     if (io_ && io_->failure() != 0) throw TargetError::Failed(io_->failure());
     if (put == frames) return;
-    throw TargetError(Refused(kTargetNotWritten, Text(file_)).what());
+    throw TargetError(FillMessage(kTargetNotWritten, Text(file_)));
 }
 
 void SoundFile::Write(const int32_t* samples, int64_t frames) {
@@ -106,5 +106,5 @@ void SoundFile::Close() {
     file_ = nullptr;
     const int closed = sf_close(file);
     if (io_ && io_->failure() != 0) throw TargetError::Failed(io_->failure());
-    if (closed != 0) throw TargetError(Refused(kTargetNotWritten, Text(nullptr)).what());
+    if (closed != 0) throw TargetError(FillMessage(kTargetNotWritten, Text(nullptr)));
 }

@@ -303,6 +303,17 @@ TEST_F(ConvertCommand, AnExistingTargetIsReplacedOnlyWithForce) {
     EXPECT_EQ(ReadSound(folder / "out.wav").frames(), OutputFrames(44100, 100, 120));
 }
 
+// A link named without a folder, to a file named without one: the copy goes to that file.
+TEST_F(ConvertCommand, WritesThroughALinkInTheWorkingFolder) {
+    WriteBytes(folder / "real.wav", Bytes(100, 7));
+    fs::create_symlink("real.wav", folder / "out.wav");
+    const ProgramRun run = Run({"-f", "a.wav", "out.wav", "100", "120"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "out.wav"));
+    EXPECT_EQ(ReadSound(folder / "real.wav").frames(), OutputFrames(44100, 100, 120));
+    EXPECT_FALSE(Exists(".real.wav"));
+}
+
 TEST_F(ConvertCommand, DrawsItsBarOnATerminalAndOnlyLinesThroughAPipe) {
     WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 20));
     const ProgramRun terminal =
