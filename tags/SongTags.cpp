@@ -7,6 +7,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -20,6 +21,7 @@
 #include "tags/DescriptorStream.h"
 #include "tags/Id3Soundness.h"
 #include "tags/Id3Timeline.h"
+#include "tags/TagChunkImage.h"
 #include "tags/VorbisChapters.h"
 #include "tags/WaveMarkers.h"
 
@@ -283,6 +285,17 @@ SongTags::SongTags(std::shared_ptr<const Content> content) : content_(std::move(
 
 SongTags SongTags::Read(int descriptor, TagContainer container) {
     auto content = std::make_shared<Content>();
+    if (container == TagContainer::kWave || container == TagContainer::kAiff) {
+        // Real files have tens of chunks; far more are read from an image of the tag chunks.
+        constexpr unsigned kMostChunksRead = 1024;
+        if (auto chunks =
+                TagChunkImage(descriptor, container == TagContainer::kAiff, kMostChunksRead)) {
+            ByteVectorStream image(chunks->image);
+            content->Read(&image, container);
+            if (chunks->cut) content->broken = true;
+            return SongTags(std::move(content));
+        }
+    }
     if (container != TagContainer::kNone) {
         DescriptorStream stream(descriptor, false);
         content->Read(&stream, container);

@@ -216,8 +216,8 @@ namespace {
 
 TEST(FileLayer, ReadsEachSourceBlockOnceWherePairsStraddleBlocks) {
     // Below ratio 1 several passes read each straddling pair; the second block held spares them
-    // a load. The chunk walk reads block 0 for itself. (Outputs of up to 64 blocks, one share
-    // of the work: one thread touches the files.)
+    // a load. The tag step reads block 0 twice for itself (counting the chunks, then TagLib).
+    // (Outputs of up to 64 blocks, one share of the work: one thread touches the files.)
     TemporaryFolder folder;
     WriteBytes(folder / "in.wav", CanonicalWave(TestFrames(100000)));  // 25 blocks
     for (const double to : {80.0, 50.0}) {
@@ -229,7 +229,7 @@ TEST(FileLayer, ReadsEachSourceBlockOnceWherePairsStraddleBlocks) {
             if (offset % 16384 == 0) ++readsOfBlock[offset / 16384];
         EXPECT_EQ(readsOfBlock.size(), 25u) << to;
         for (const auto& [block, times] : readsOfBlock)
-            EXPECT_EQ(times, block == 0 ? 2 : 1) << "block " << block << " at 100 -> " << to;
+            EXPECT_EQ(times, block == 0 ? 3 : 1) << "block " << block << " at 100 -> " << to;
     }
 }
 

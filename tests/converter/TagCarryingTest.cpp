@@ -2,10 +2,14 @@
 // bare where the source was, markers and timed frames on the new timeline, broken tags and a
 // copy that cannot be tagged.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <taglib/chapterframe.h>
 #include <taglib/synchronizedlyricsframe.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -405,4 +409,96 @@ TEST(TagCarrying, LeftOutTheCopyHoldsTheAudioAlone) {
     EXPECT_EQ(copied.texts.count("TITLE"), 0u);
     EXPECT_EQ(copied.texts.count("BPM"), 0u);
     EXPECT_TRUE(copied.pictures.empty());
+}
+
+namespace {
+
+// The peak memory of `work` run in a process of its own, in KiB; the work must succeed.
+long PeakKibibytesOf(const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        bool done = false;
+        try {
+            done = work();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());  // for the failure's trace
+        }
+        _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// A file of a million empty chunks among its tags (a broken or hostile writer's): the tags come
+// through as from the same file without them, within a few MB.
+TEST(TagCarrying, AMillionChunksAreWalkedWithinBounds) {
+    for (const std::string ext : {".wav", ".aiff"}) {
+        SCOPED_TRACE(ext);
+        const bool bigEndian = ext == ".aiff";
+        TemporaryFolder folder;
+        WriteTone(folder / ("plain" + ext));
+        WriteTags(folder / ("plain" + ext), FullTags());
+        Bytes plainBytes = ReadBytes(folder / ("plain" + ext));
+        if (!bigEndian) {  // a marker after the crowd
+            Bytes cue;
+            for (uint32_t v : {1u, 1u, 10000u}) Append32(cue, v);
+            AppendId(cue, "data");
+            for (uint32_t v : {0u, 0u, 10000u}) Append32(cue, v);
+            const Bytes chunk = Chunk("cue ", cue);
+            plainBytes.insert(plainBytes.end(), chunk.begin(), chunk.end());
+            Put32At(plainBytes, 4, static_cast<uint32_t>(plainBytes.size() - 8));
+            WriteBytes(folder / ("plain" + ext), plainBytes);
+        }
+        Bytes crowded = plainBytes;
+        Bytes empties;
+        for (int i = 0; i < 1000000; ++i) {
+            AppendId(empties, "junk");
+            Append32(empties, 0);
+        }
+        // After the audio, as libsndfile seeks its format and audio among a few chunks only.
+        std::size_t at = 12;
+        for (std::string id; id != "data" && id != "SSND";) {
+            id.assign(crowded.begin() + at, crowded.begin() + at + 4);
+            uint32_t size = 0;
+            for (int i = 0; i < 4; ++i)
+                size |= crowded[at + 4 + i] << (bigEndian ? 24 - 8 * i : 8 * i);
+            at += 8 + size + size % 2;
+        }
+        crowded.insert(crowded.begin() + at, empties.begin(), empties.end());
+        const uint32_t size = static_cast<uint32_t>(crowded.size() - 8);
+        for (int i = 0; i < 4; ++i) crowded[4 + i] = size >> (bigEndian ? 24 - 8 * i : 8 * i);
+        WriteBytes(folder / ("crowded" + ext), crowded);
+
+        std::map<std::string, long> peak;
+        for (const std::string name : {"plain", "crowded"}) {
+            peak[name] = PeakKibibytesOf([&] {
+                RecordingSink flacSink, waveSink;
+                ConvertWaveTempo(folder / (name + ext), folder / (name + ".flac"), 120, 150,
+                                 flacSink);
+                ConvertWaveTempo(folder / (name + ext), folder / (name + ".out.wav"), 120, 150,
+                                 waveSink);
+                return flacSink.finished == 1 && waveSink.finished == 1 &&
+                       flacSink.warnings.empty() && waveSink.warnings.empty();
+            });
+            EXPECT_EQ(TextsOf(folder / (name + ".flac"), "BPM"), std::vector<std::string>{"150"});
+        }
+        EXPECT_LE(peak["crowded"], peak["plain"] + 4096);
+        const TestTags plain = ReadTags(folder / "plain.flac");
+        const TestTags crowdedTags = ReadTags(folder / "crowded.flac");
+        EXPECT_EQ(crowdedTags.texts, plain.texts);
+        EXPECT_EQ(crowdedTags.pictures.size(), plain.pictures.size());
+        EXPECT_EQ(TextsOf(folder / "crowded.flac", "TITLE"), std::vector<std::string>{"Nachtzug"});
+        const auto cueOf = [&](const std::string& name) {
+            return ChunkData(ReadBytes(folder / (name + ".out.wav")), "cue ");
+        };
+        EXPECT_EQ(cueOf("crowded"), cueOf("plain"));
+        if (!bigEndian) {
+            EXPECT_TRUE(cueOf("plain"));
+        }
+    }
 }

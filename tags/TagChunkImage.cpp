@@ -1,0 +1,128 @@
+#include "tags/TagChunkImage.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool ReadWhole(int descriptor, long at, char* into, long count) {
+    while (count > 0) {
+        const ssize_t got = pread(descriptor, into, static_cast<size_t>(count), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        at += got;
+        count -= got;
+    }
+    return true;
+}
+
+// Reads the file at whole blocks, so that a walk over many small chunks costs few reads.
+class BlockedReader {
+public:
+    explicit BlockedReader(int descriptor) : descriptor_(descriptor) {}
+
+    // `count` bytes (at most a block) at `at`, or false where the file ends or cannot be read.
+    bool Read(long at, char* into, long count) {
+        if (at < start_ || at + count > start_ + held_) {
+            start_ = at;
+            held_ = 0;
+            if (!ReadWhole(descriptor_, at, block_.data(), count)) return false;
+            const ssize_t more =
+                pread(descriptor_, block_.data() + count, block_.size() - count, at + count);
+            held_ = count + std::max<ssize_t>(more, 0);
+        }
+        std::memcpy(into, block_.data() + (at - start_), static_cast<size_t>(count));
+        return true;
+    }
+
+private:
+    int descriptor_;
+    std::array<char, 1 << 16> block_;
+    long start_ = 0, held_ = 0;
+};
+
+bool IsChunkName(const char* name) {
+    for (int i = 0; i < 4; ++i)
+        if (name[i] < ' ' || name[i] > '~') return false;
+    return true;
+}
+
+unsigned ChunkSize(const char* bytes, bool bigEndian) {
+    unsigned size = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[bigEndian ? i : 3 - i]);
+        size = size << 8 | byte;
+    }
+    return size;
+}
+
+// The kind of tag a chunk carries, the first four bytes of its data where its name says too
+// little (a LIST chunk holds either INFO texts or labels); -1 for one that carries none.
+int TagKind(const char* name, const char* dataStart) {
+    static const char* const kNames[] = {"ID3 ", "id3 ", "cue ", "smpl"};
+    for (int i = 0; i < 4; ++i)
+        if (std::memcmp(name, kNames[i], 4) == 0) return i < 2 ? 0 : i - 1;
+    if (std::memcmp(name, "LIST", 4) != 0) return -1;
+    if (std::memcmp(dataStart, "INFO", 4) == 0) return 3;
+    if (std::memcmp(dataStart, "adtl", 4) == 0) return 4;
+    return -1;
+}
+
+struct ChunkPlace {
+    long offset;  // of its header
+    unsigned size;
+};
+
+}  // namespace
+
+std::optional<TagChunks> TagChunkImage(int descriptor, bool bigEndian, unsigned mostChunks) {
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) return std::nullopt;
+    const long length = status.st_size;
+    BlockedReader reader(descriptor);
+    char head[12];
+    if (!reader.Read(0, head, sizeof head)) return std::nullopt;
+
+    std::vector<ChunkPlace> kept;
+    bool kindSeen[5] = {};
+    unsigned chunks = 0;
+    long offset = sizeof head;
+    while (offset + 8 <= length) {
+        char header[12] = {};
+        if (!reader.Read(offset, header, 8)) break;
+        const unsigned size = ChunkSize(header + 4, bigEndian);
+        if (!IsChunkName(header) || offset + 8 + static_cast<long>(size) > length) break;
+        ++chunks;
+        if (size >= 4) reader.Read(offset + 8, header + 8, 4);
+        const int kind = TagKind(header, header + 8);
+        if (kind >= 0 && !kindSeen[kind]) {
+            kindSeen[kind] = true;
+            kept.push_back({offset, size});
+        }
+        offset += 8 + static_cast<long>(size);
+        if (size % 2 == 1 && offset < length) {
+            char padding;
+            if (reader.Read(offset, &padding, 1) && padding == 0) ++offset;
+        }
+    }
+    if (chunks <= mostChunks) return std::nullopt;
+
+    TagChunks tags{TagLib::ByteVector(head, sizeof head)};
+    for (const ChunkPlace& chunk : kept) {
+        TagLib::ByteVector bytes(8 + chunk.size + chunk.size % 2, 0);
+        if (ReadWhole(descriptor, chunk.offset, bytes.data(), 8 + static_cast<long>(chunk.size)))
+            tags.image.append(bytes);
+        else
+            tags.cut = true;
+    }
+    const TagLib::ByteVector size = TagLib::ByteVector::fromUInt(tags.image.size() - 8, bigEndian);
+    std::memcpy(tags.image.data() + 4, size.data(), 4);
+    return tags;
+}
