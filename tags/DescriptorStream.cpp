@@ -13,9 +13,9 @@ constexpr long kMoveBlock = 1 << 20;
 
 }  // namespace
 
-bool DescriptorStream::ReadAt(long at, char* into, long count) {
+bool ReadFullyAt(int descriptor, long at, char* into, long count) {
     while (count > 0) {
-        const ssize_t got = pread(descriptor_, into, static_cast<size_t>(count), at);
+        const ssize_t got = pread(descriptor, into, static_cast<size_t>(count), at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         into += got;
@@ -45,7 +45,7 @@ TagLib::ByteVector DescriptorStream::readBlock(unsigned long length) {
     const long available = std::max(0L, this->length() - position_);
     const long count = std::min(static_cast<long>(std::min(length, 1UL << 30)), available);
     TagLib::ByteVector data(static_cast<unsigned int>(count), 0);
-    if (count > 0 && !ReadAt(position_, data.data(), count)) {
+    if (count > 0 && !ReadFullyAt(descriptor_, position_, data.data(), count)) {
         failed_ = true;
         return TagLib::ByteVector();
     }
@@ -69,7 +69,8 @@ void DescriptorStream::MoveTail(long from, long to) {
     for (long done = 0; done < count && !failed_; done += size) {
         const long n = std::min(size, count - done);
         const long offset = to > from ? count - done - n : done;
-        if (!ReadAt(from + offset, block.data(), n) || !WriteAt(to + offset, block.data(), n))
+        if (!ReadFullyAt(descriptor_, from + offset, block.data(), n) ||
+            !WriteAt(to + offset, block.data(), n))
             failed_ = true;
     }
 }

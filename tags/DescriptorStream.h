@@ -6,6 +6,10 @@
 
 #include <taglib/tiostream.h>
 
+// All `count` bytes at `at` of the file open at `descriptor`, through short and interrupted reads;
+// false where the file ends first or cannot be read.
+bool ReadFullyAt(int descriptor, long at, char* into, long count);
+
 class DescriptorStream : public TagLib::IOStream {
 public:
     DescriptorStream(int descriptor, bool writable)
@@ -33,7 +37,6 @@ public:
 private:
     // Moves the bytes from `from` to the end so that they start at `to`.
     void MoveTail(long from, long to);
-    bool ReadAt(long at, char* into, long count);
     bool WriteAt(long at, const char* from, long count);
 
     int descriptor_;

@@ -9,19 +9,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "tags/DescriptorStream.h"
 
-bool ReadWhole(int descriptor, long at, char* into, long count) {
-    while (count > 0) {
-        const ssize_t got = pread(descriptor, into, static_cast<size_t>(count), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        into += got;
-        at += got;
-        count -= got;
-    }
-    return true;
-}
+namespace {
 
 // Reads the file at whole blocks, so that a walk over many small chunks costs few reads.
 class BlockedReader {
@@ -33,7 +23,7 @@ public:
         if (at < start_ || at + count > start_ + held_) {
             start_ = at;
             held_ = 0;
-            if (!ReadWhole(descriptor_, at, block_.data(), count)) return false;
+            if (!ReadFullyAt(descriptor_, at, block_.data(), count)) return false;
             const ssize_t more =
                 pread(descriptor_, block_.data() + count, block_.size() - count, at + count);
             held_ = count + std::max<ssize_t>(more, 0);
@@ -117,7 +107,7 @@ std::optional<TagChunks> TagChunkImage(int descriptor, bool bigEndian, unsigned 
     TagChunks tags{TagLib::ByteVector(head, sizeof head)};
     for (const ChunkPlace& chunk : kept) {
         TagLib::ByteVector bytes(8 + chunk.size + chunk.size % 2, 0);
-        if (ReadWhole(descriptor, chunk.offset, bytes.data(), 8 + static_cast<long>(chunk.size)))
+        if (ReadFullyAt(descriptor, chunk.offset, bytes.data(), 8 + static_cast<long>(chunk.size)))
             tags.image.append(bytes);
         else
             tags.cut = true;
