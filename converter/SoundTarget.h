@@ -19,7 +19,8 @@ public:
                 ExistingTarget existing)
         : format_(ChooseTargetFormat(container, SourceSamplesOf(source.format), source.channels,
                                      source.samplerate, frames)),
-          replacement_(path, existing),
+          replacement_(path, existing,
+                       LeastBytesOf(format_, source.channels, source.samplerate, frames)),
           file_(SoundFile::OpenForWriting(replacement_.file().descriptor(),
                                           InfoOf(format_, source))) {}
 

@@ -10,6 +10,7 @@ inline constexpr const char* kInvalidFloat = "'%s' ist kein gültiger Gleitkomma
 inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
 inline constexpr const char* kFileAccessDenied = "Dateizugriff verweigert";
 inline constexpr const char* kDiskFull = "Zu wenig Speicherplatz";
+inline constexpr const char* kSpaceLacking = "Zu wenig Speicherplatz: %s nötig, %s frei";
 inline constexpr const char* kInOutError = "E/A-Fehler %d";
 
 inline constexpr const char* kSourceIsFolder = "Die Quelldatei ist ein Ordner";

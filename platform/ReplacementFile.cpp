@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -126,6 +129,39 @@ void KeepAttributes(int descriptor, const std::string& replaced, const struct st
         throw TargetError::Failed(errno);
 }
 
+// An amount of bytes in decimal units, as the desktop's file managers show them; with one
+// decimal below ten, rounded up or down so that a need never shows less than it is.
+std::string AmountOfBytes(int64_t bytes, bool roundUp) {
+    static const char* const kUnits[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+    int index = 0;
+    long double value = static_cast<long double>(bytes);
+    while (value >= 1000 && index < 6) {
+        value /= 1000;
+        ++index;
+    }
+    const long double scale = value < 10 && index > 0 ? 10 : 1;
+    const long double shown =
+        (roundUp ? std::ceil(value * scale) : std::floor(value * scale)) / scale;
+    char text[32];
+    std::snprintf(text, sizeof text, scale > 1 ? "%.1Lf %s" : "%.0Lf %s", shown, kUnits[index]);
+    std::string amount(text);
+    std::replace(amount.begin(), amount.end(), '.', ',');
+    return amount;
+}
+
+// Refuses before a byte is written a file that would fill its folder's file system; one that
+// cannot tell its room (no blocks: sysfs, procfs and their kind) is left to the checked writes.
+void RefuseWhereRoomLacks(const std::string& folder, int64_t leastBytes) {
+    struct statvfs room {};
+    if (leastBytes <= 0 || ::statvfs(folder.c_str(), &room) != 0 || room.f_blocks == 0) return;
+    // Root may write into the blocks kept back for it.
+    const long double blocks = ::geteuid() == 0 ? room.f_bfree : room.f_bavail;
+    const long double free = blocks * room.f_frsize;
+    if (leastBytes <= free) return;
+    throw TargetError(FillMessage(FillMessage(kSpaceLacking, AmountOfBytes(leastBytes, true)),
+                                  AmountOfBytes(static_cast<int64_t>(free), false)));
+}
+
 void FlushFolder(const std::string& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) throw TargetError::Failed(errno);
@@ -178,12 +214,14 @@ std::string ReplacementFile::PlacedPathOf(const std::string& targetPath, Existin
     return existing == ExistingTarget::kReplaced ? linked : targetPath;
 }
 
-ReplacementFile::ReplacementFile(const std::string& targetPath, ExistingTarget existing)
+ReplacementFile::ReplacementFile(const std::string& targetPath, ExistingTarget existing,
+                                 int64_t leastBytes)
     : placedPath_(PlacedPathOf(targetPath, existing)),
       existing_(existing),
       file_(-1),
       listed_(nullptr) {
     const std::string folder = FolderOf(placedPath_);
+    RefuseWhereRoomLacks(folder, leastBytes);
     const std::string prefix = TemporaryPrefix(NameOf(placedPath_), NameMaxOf(folder));
     RemoveLeftTemporaries(folder, prefix);
     // Another run's sweep may take a temporary in the moment before it is locked: then again.

@@ -8,6 +8,7 @@
 // exists, it is on the list of live temporaries (LiveTemporaries.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/RecordFile.h"
@@ -21,9 +22,11 @@ enum class ExistingTarget { kReplaced, kKept };
 class ReplacementFile {
 public:
     // Raises TargetError when the target is a folder or no regular file, or its folder is
-    // missing or not writable, InOutError for other failures.
+    // missing or not writable, or has less room than `leastBytes` (the fewest the file will
+    // take), InOutError for other failures.
     explicit ReplacementFile(const std::string& targetPath,
-                             ExistingTarget existing = ExistingTarget::kReplaced);
+                             ExistingTarget existing = ExistingTarget::kReplaced,
+                             int64_t leastBytes = 0);
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile();

@@ -143,3 +143,15 @@ TargetFormat ChooseTargetFormat(Container container, const SourceSamples& source
     }
     return format;
 }
+
+int64_t LeastBytesOf(const TargetFormat& format, int channels, int sampleRate, int64_t frames) {
+    const int type = format.sndfileFormat & SF_FORMAT_TYPEMASK;
+    const bool uncompressed = type == SF_FORMAT_WAV || type == SF_FORMAT_RF64 ||
+                              type == SF_FORMAT_AIFF || type == SF_FORMAT_WAVEX;
+    constexpr double kLeastHeader = 44, kLeastBytesPerSecond = 1000;
+    const double bytes =
+        uncompressed
+            ? kLeastHeader + static_cast<double>(frames) * channels * BytesPerSample(format)
+            : static_cast<double>(frames) / sampleRate * kLeastBytesPerSecond;
+    return bytes < 0x1p62 ? static_cast<int64_t>(bytes) : int64_t{1} << 62;
+}

@@ -22,3 +22,7 @@ struct TargetFormat {
 // For `frames` frames of `channels` channels at `sampleRate` Hz; raises Refused.
 TargetFormat ChooseTargetFormat(Container container, const SourceSamples& source, int channels,
                                 int sampleRate, int64_t frames);
+
+// The fewest bytes such a file takes: its audio's size for WAV and AIFF, for the compressed
+// encodings a floor of 8 kbit/s, below what each of their encoders writes even of silence.
+int64_t LeastBytesOf(const TargetFormat& format, int channels, int sampleRate, int64_t frames);

@@ -270,7 +270,7 @@ void ConvertExactWave(const RecordFile& source, const ExactWavePlan& plan,
                       const std::string& targetPath, double q, ProgressSink& sink,
                       const ExactWaveSpeed& speed, const FinishingStep& finish,
                       ExistingTarget existing) {
-    ReplacementFile target(targetPath, existing);
+    ReplacementFile target(targetPath, existing, kHeaderSize + plan.outputBytes);
     const LoopGeometry geometry(plan);
     ChunkPlanner planner(geometry, q, speed.chunkBlocks);
     const int threads = geometry.outputBlocks > speed.chunkBlocks ? speed.threads : 1;

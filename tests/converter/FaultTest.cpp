@@ -8,6 +8,7 @@
 #include <map>
 
 #include "converter/ConvertWaveTempo.h"
+#include "tests/converter/InjectedFaults.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordingSink.h"
@@ -77,45 +78,13 @@ TEST(ConverterFaults, ATargetFolderThatCannotBeWrittenIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
-// The system calls of the file layer, wrapped at link time (-Wl,--wrap) so that a test can make
-// them fail from a given file offset on.
-struct InjectedFault {
-    int error = 0;
-    off_t from = 0;
-};
-InjectedFault readFault, writeFault;
-
-// Every read and write of the file layer, as (offset, bytes asked).
-std::vector<std::pair<off_t, size_t>> reads, writes;
-
 }  // namespace
-
-extern "C" ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
-extern "C" ssize_t __real_pwrite(int fd, const void* buffer, size_t count, off_t offset);
-
-extern "C" ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
-    reads.emplace_back(offset, count);
-    if (readFault.error != 0 && offset >= readFault.from) {
-        errno = readFault.error;
-        return -1;
-    }
-    return __real_pread(fd, buffer, count, offset);
-}
-
-extern "C" ssize_t __wrap_pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-    writes.emplace_back(offset, count);
-    if (writeFault.error != 0 && offset >= writeFault.from) {
-        errno = writeFault.error;
-        return -1;
-    }
-    return __real_pwrite(fd, buffer, count, offset);
-}
 
 namespace {
 
 class InjectedFaultTest : public testing::Test {
 protected:
-    ~InjectedFaultTest() override { readFault = writeFault = InjectedFault{}; }
+    ~InjectedFaultTest() override { ClearInjectedFaults(); }
 
     // The message of a conversion into an existing target; checks that the old target and the
     // source survived and that no temporary is left.
