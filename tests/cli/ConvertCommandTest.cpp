@@ -1,9 +1,12 @@
 // tempolot-convert as its users run it: the built program with arguments, lists, a pipe or a
 // terminal, and signals; what it prints, its exit status and the files it leaves.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -376,6 +379,90 @@ TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
         EXPECT_EQ(ReadBytes(folder / "out.flac"), old);
         for (const std::string& name : folder.Names())
             EXPECT_EQ(name.find(".out.flac."), std::string::npos) << "temporary left: " << name;
+    }
+}
+
+// As many temporaries live as files are converted at once; a stop removes every one.
+TEST_F(ConvertCommand, TwoHundredAtOnceStoppedLeaveNoTemporary) {
+    WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30));
+    std::vector<std::string> args = {"-j", "200",      "--from", "100", "--to",
+                                     "50", "--format", "flac",   "-o",  "set"};
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = std::string("s").append(std::to_string(i)).append(".wav");
+        fs::create_hard_link(folder / "long.wav", folder / name);
+        args.push_back(name);
+    }
+    fs::create_directory(folder / "set");
+    std::size_t mostLive = 0;
+    bool signalled = false;
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = RunProgram(kProgram, args, "", folder.path().string(), [&](pid_t pid) {
+        if (signalled) return;
+        std::size_t live = 0;
+        for (const auto& entry : fs::directory_iterator(folder / "set"))
+            live += entry.path().filename().string().find(".tempolot-") != std::string::npos;
+        mostLive = std::max(mostLive, live);
+        if (live >= 150 || std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    });
+    EXPECT_GE(mostLive, 150u) << "fewer at once than the test needs";
+    EXPECT_EQ(run.status, 143) << run.err;
+    for (const auto& entry : fs::directory_iterator(folder / "set"))  // and finished copies
+        EXPECT_EQ(entry.path().filename().string().find(".tempolot-"), std::string::npos)
+            << "temporary left: " << entry.path();
+}
+
+// A file system that really fills (root may mount one; elsewhere the test says it is skipped):
+// refused by the room it lacks where the size is known, failing at the write where it is not,
+// each naming the target and keeping the old one.
+TEST_F(ConvertCommand, ARealFullDiskFailsEachFormatKeepingTheOldTarget) {
+    fs::create_directory(folder / "small");
+    if (mount("tempolot-test", (folder / "small").c_str(), "tmpfs", 0, "size=512k") != 0)
+        GTEST_SKIP() << "no small file system to fill: mounting a tmpfs needs root ("
+                     << std::strerror(errno) << ")";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{folder / "small"};
+    // Two minutes of noise: more than the room in every format.
+    Sound noise{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, {}};
+    uint32_t seed = 1;
+    for (int i = 0; i < 2 * 48000 * 120; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        noise.samples.push_back(static_cast<int16_t>(seed >> 16) / 2);
+    }
+    WriteSound(folder / "noise.wav", noise);
+    const Bytes old(500, 9);
+    const struct {
+        const char* target;
+        bool keepPitch;
+        const char* message;  // its start
+    } cases[] = {
+        {"small/out.wav", false, "Zu wenig Speicherplatz: 28 MB nötig, "},
+        {"small/out.aiff", false, "Zu wenig Speicherplatz: 28 MB nötig, "},
+        {"small/out.flac", false, "Zu wenig Speicherplatz\n"},
+        {"small/out.ogg", false, "Zu wenig Speicherplatz\n"},
+        {"small/out.opus", false, "Zu wenig Speicherplatz\n"},
+        {"small/out.mp3", false, "Zu wenig Speicherplatz\n"},
+        {"small/out.mp3", true, "Zu wenig Speicherplatz\n"},
+    };
+    for (const auto& [target, keepPitch, message] : cases) {
+        SCOPED_TRACE(std::string(target) + (keepPitch ? " -k" : ""));
+        WriteBytes(folder / target, old);
+        std::vector<std::string> args = {"-f", "--no-tags", "noise.wav", target, "120", "100"};
+        if (keepPitch) args.insert(args.begin(), "-k");
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.status, 1);
+        const std::string said = std::string("tempolot-convert: ").append(target).append(": ");
+        EXPECT_NE(run.err.find(said + message), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes(folder / target), old);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder / "small"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{fs::path(target).filename().string()});
+        fs::remove(folder / target);
     }
 }
 
