@@ -292,6 +292,26 @@ TEST_F(ConvertCommand, ListsFromAFileAndFromStandardInput) {
     EXPECT_FALSE(Exists("in2"));
 }
 
+// What other programs leave in a list: a byte order mark before the first path, a tab with
+// nothing after it (no tempo, so --from applies); and a folder named as the list.
+TEST_F(ConvertCommand, ListsAsEditorsAndScriptsWriteThem) {
+    WriteTags(folder / "b.flac", {{{"BPM", {"100"}}}, {}});
+    const std::string list =
+        "\xEF\xBB\xBF"
+        "a.wav\t120\nb.flac\t\n";
+    WriteBytes(folder / "set.txt", Bytes(list.begin(), list.end()));
+    ProgramRun run = Run({"--from", "tag", "--to", "125", "-o", "out", "--list", "set.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadSound(folder / "out/a.wav").frames(), OutputFrames(44100, 120, 125));
+    EXPECT_EQ(ReadSound(folder / "out/b.flac").frames(), OutputFrames(44100, 100, 125));
+
+    fs::create_directory(folder / "lists");
+    run = Run({"--to", "125", "-o", "out2", "--list", "lists"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--list: 'lists' ist ein Ordner"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists("out2"));
+}
+
 TEST_F(ConvertCommand, AnExistingTargetIsReplacedOnlyWithForce) {
     const Bytes old(100, 7);
     WriteBytes(folder / "out.wav", old);

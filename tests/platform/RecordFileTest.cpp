@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -231,6 +234,46 @@ TEST(ReplacementFile, KeepsTheOwnerOfTheFileReplaced) {
     EXPECT_EQ(info.st_uid, 4321u);
     EXPECT_EQ(info.st_gid, 8765u);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// An access list that lets one more user write, in the kernel's form: a version, then entries of
+// a tag, the permissions and an id, in the order of their tags.
+std::vector<char> AccessListLettingUserWrite(uint32_t user) {
+    const struct {
+        uint16_t tag, permissions;
+        uint32_t id;
+    } entries[] = {{0x01, 6, ~0u}, {0x02, 6, user}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    std::vector<char> list;
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) list.push_back(static_cast<char>(value >> 8 * i));
+    };
+    put(2, 4);
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return list;
+}
+
+TEST(ReplacementFile, KeepsTheAccessListOfTheFileReplaced) {
+    TemporaryFolder folder;
+    const std::string target = folder / "out.wav";
+    WriteBytes(target, {1});
+    const std::vector<char> list = AccessListLettingUserWrite(4321);
+    if (setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no access lists: "
+                     << std::strerror(errno);
+    ReplacementFile replacement(target);
+    replacement.Commit();
+    std::vector<char> kept(256);
+    const ssize_t size = getxattr(target.c_str(), "system.posix_acl_access", kept.data(), 256);
+    ASSERT_GT(size, 0) << std::strerror(errno);
+    kept.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(kept, list);
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0664u);  // the group's bits are the list's mask
 }
 
 TEST(ReplacementFile, ListsAnyNumberOfLiveTemporaries) {
