@@ -171,7 +171,7 @@ std::vector<double> PeriodGuesses(const std::vector<double>& times) {
     std::sort(scored.rbegin(), scored.rend());
     std::vector<double> guesses;
     for (const auto& [share, period] : scored) {
-        const bool known = std::any_of(guesses.begin(), guesses.end(), [&](double g) {
+        const bool known = std::any_of(guesses.begin(), guesses.end(), [period = period](double g) {
             return std::fabs(g - period) < 0.02 * period;
         });
         if (!known) guesses.push_back(period);

@@ -4,12 +4,14 @@
 // whatever its container), and the real ConvertWaveTempo runs on it into a target that already
 // exists. Every input must end in a well-formed output or in one of the program's own errors; the
 // source never changes, a failure leaves the old target as it was, and no temporary file stays
-// behind.
+// behind. For a third of the inputs the tempo detection and the BPM tag's reading run on the
+// source too, and must end in an estimate of its kind or in the program's own error.
 #include <dirent.h>
 #include <sndfile.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
+#include "converter/TagCarrying.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -123,6 +127,25 @@ public:
     int finished = 0;
 };
 
+void CheckReadings(const std::string& source) {
+    Sink sink;
+    try {
+        const TempoEstimate estimate = DetectTempo(source, sink);
+        Check(std::isfinite(estimate.bpm) && estimate.bpm > 0, "detected tempo");
+        Check(estimate.confidence >= kLeastConfidence && estimate.confidence <= 1,
+              "detection's confidence");
+        Check(sink.finished == 1, "detection not finished");
+    } catch (const Exception& error) {
+        Check(std::strlen(error.what()) > 0, "detection's error without a message");
+    }
+    try {
+        const double tempo = TempoTagOf(source);
+        Check(std::isfinite(tempo) && tempo > 0, "tempo tag");
+    } catch (const Exception& error) {
+        Check(std::strlen(error.what()) > 0, "tag reading's error without a message");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -160,5 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckWellFormed(target);
     }
     std::remove(target.c_str());  // the next input may name another format
+    if (data[1] % 3 == 0) CheckReadings(source);
     return 0;
 }
