@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tags/DescriptorStream.h"
+#include "tags/FlacBlockImage.h"
 #include "tags/Id3Soundness.h"
 #include "tags/Id3Timeline.h"
 #include "tags/TagChunkImage.h"
@@ -285,16 +286,18 @@ SongTags::SongTags(std::shared_ptr<const Content> content) : content_(std::move(
 
 SongTags SongTags::Read(int descriptor, TagContainer container) {
     auto content = std::make_shared<Content>();
-    if (container == TagContainer::kWave || container == TagContainer::kAiff) {
-        // Real files have tens of chunks; far more are read from an image of the tag chunks.
-        constexpr unsigned kMostChunksRead = 1024;
-        if (auto chunks =
-                TagChunkImage(descriptor, container == TagContainer::kAiff, kMostChunksRead)) {
-            ByteVectorStream image(chunks->image);
-            content->Read(&image, container);
-            if (chunks->cut) content->broken = true;
-            return SongTags(std::move(content));
-        }
+    // Real files have tens of chunks or blocks; far more are read from an image of the tagged ones.
+    constexpr unsigned kMostPartsRead = 1024;
+    std::optional<TagImage> image;
+    if (container == TagContainer::kWave || container == TagContainer::kAiff)
+        image = TagChunkImage(descriptor, container == TagContainer::kAiff, kMostPartsRead);
+    else if (container == TagContainer::kFlac)
+        image = FlacBlockImage(descriptor, kMostPartsRead);
+    if (image) {
+        ByteVectorStream stream(image->image);
+        content->Read(&stream, container);
+        if (image->cut) content->broken = true;
+        return SongTags(std::move(content));
     }
     if (container != TagContainer::kNone) {
         DescriptorStream stream(descriptor, false);

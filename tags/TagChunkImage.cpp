@@ -3,40 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "tags/DescriptorStream.h"
+#include "tags/BlockedReader.h"
 
 namespace {
-
-// Reads the file at whole blocks, so that a walk over many small chunks costs few reads.
-class BlockedReader {
-public:
-    explicit BlockedReader(int descriptor) : descriptor_(descriptor) {}
-
-    // `count` bytes (at most a block) at `at`, or false where the file ends or cannot be read.
-    bool Read(long at, char* into, long count) {
-        if (at < start_ || at + count > start_ + held_) {
-            start_ = at;
-            held_ = 0;
-            if (!ReadFullyAt(descriptor_, at, block_.data(), count)) return false;
-            const ssize_t more =
-                pread(descriptor_, block_.data() + count, block_.size() - count, at + count);
-            held_ = count + std::max<ssize_t>(more, 0);
-        }
-        std::memcpy(into, block_.data() + (at - start_), static_cast<size_t>(count));
-        return true;
-    }
-
-private:
-    int descriptor_;
-    std::array<char, 1 << 16> block_;
-    long start_ = 0, held_ = 0;
-};
 
 bool IsChunkName(const char* name) {
     for (int i = 0; i < 4; ++i)
@@ -72,7 +45,7 @@ struct ChunkPlace {
 
 }  // namespace
 
-std::optional<TagChunks> TagChunkImage(int descriptor, bool bigEndian, unsigned mostChunks) {
+std::optional<TagImage> TagChunkImage(int descriptor, bool bigEndian, unsigned mostChunks) {
     struct stat status;
     if (fstat(descriptor, &status) != 0) return std::nullopt;
     const long length = status.st_size;
@@ -104,14 +77,9 @@ std::optional<TagChunks> TagChunkImage(int descriptor, bool bigEndian, unsigned 
     }
     if (chunks <= mostChunks) return std::nullopt;
 
-    TagChunks tags{TagLib::ByteVector(head, sizeof head)};
-    for (const ChunkPlace& chunk : kept) {
-        TagLib::ByteVector bytes(8 + chunk.size + chunk.size % 2, 0);
-        if (ReadFullyAt(descriptor, chunk.offset, bytes.data(), 8 + static_cast<long>(chunk.size)))
-            tags.image.append(bytes);
-        else
-            tags.cut = true;
-    }
+    TagImage tags{TagLib::ByteVector(head, sizeof head)};
+    for (const ChunkPlace& chunk : kept)
+        tags.Append(descriptor, chunk.offset, 8 + static_cast<long>(chunk.size), chunk.size % 2);
     const TagLib::ByteVector size = TagLib::ByteVector::fromUInt(tags.image.size() - 8, bigEndian);
     std::memcpy(tags.image.data() + 4, size.data(), 4);
     return tags;

@@ -434,17 +434,51 @@ long PeakKibibytesOf(const std::function<bool()>& work) {
 
 }  // namespace
 
-// A file of a million empty chunks among its tags (a broken or hostile writer's): the tags come
-// through as from the same file without them, within a few MB.
-TEST(TagCarrying, AMillionChunksAreWalkedWithinBounds) {
-    for (const std::string ext : {".wav", ".aiff"}) {
+// The file with a million empty parts put in where its decoder still finds its audio: chunks
+// after a RIFF file's audio (libsndfile seeks the format and audio among a few chunks only),
+// application blocks after a FLAC file's stream information.
+Bytes WithAMillionEmptyParts(Bytes file, const std::string& ext) {
+    Bytes parts;
+    for (int i = 0; i < 1000000; ++i) {
+        if (ext == ".flac") {
+            parts.insert(parts.end(), {2, 0, 0, 4});
+            AppendId(parts, "tmpl");
+        } else {
+            AppendId(parts, "junk");
+            Append32(parts, 0);
+        }
+    }
+    if (ext == ".flac") {
+        file.insert(file.begin() + 4 + 4 + 34, parts.begin(), parts.end());
+        return file;
+    }
+    const bool bigEndian = ext == ".aiff";
+    const auto sizeAt = [&](std::size_t at) {
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i) size |= file[at + i] << (bigEndian ? 24 - 8 * i : 8 * i);
+        return size;
+    };
+    std::size_t at = 12;
+    for (std::string id; id != "data" && id != "SSND";) {
+        id.assign(file.begin() + at, file.begin() + at + 4);
+        at += 8 + sizeAt(at + 4) + sizeAt(at + 4) % 2;
+    }
+    file.insert(file.begin() + at, parts.begin(), parts.end());
+    const uint32_t size = static_cast<uint32_t>(file.size() - 8);
+    for (int i = 0; i < 4; ++i) file[4 + i] = size >> (bigEndian ? 24 - 8 * i : 8 * i);
+    return file;
+}
+
+// A file of a million empty chunks or blocks among its tags (a broken or hostile writer's): the
+// tags come through as from the same file without them, within a few MB.
+TEST(TagCarrying, AMillionEmptyPartsAreWalkedWithinBounds) {
+    for (const std::string ext : {".wav", ".aiff", ".flac"}) {
         SCOPED_TRACE(ext);
-        const bool bigEndian = ext == ".aiff";
         TemporaryFolder folder;
         WriteTone(folder / ("plain" + ext));
         WriteTags(folder / ("plain" + ext), FullTags());
         Bytes plainBytes = ReadBytes(folder / ("plain" + ext));
-        if (!bigEndian) {  // a marker after the crowd
+        if (ext == ".wav") {  // a marker after the crowd
             Bytes cue;
             for (uint32_t v : {1u, 1u, 10000u}) Append32(cue, v);
             AppendId(cue, "data");
@@ -454,50 +488,34 @@ TEST(TagCarrying, AMillionChunksAreWalkedWithinBounds) {
             Put32At(plainBytes, 4, static_cast<uint32_t>(plainBytes.size() - 8));
             WriteBytes(folder / ("plain" + ext), plainBytes);
         }
-        Bytes crowded = plainBytes;
-        Bytes empties;
-        for (int i = 0; i < 1000000; ++i) {
-            AppendId(empties, "junk");
-            Append32(empties, 0);
-        }
-        // After the audio, as libsndfile seeks its format and audio among a few chunks only.
-        std::size_t at = 12;
-        for (std::string id; id != "data" && id != "SSND";) {
-            id.assign(crowded.begin() + at, crowded.begin() + at + 4);
-            uint32_t size = 0;
-            for (int i = 0; i < 4; ++i)
-                size |= crowded[at + 4 + i] << (bigEndian ? 24 - 8 * i : 8 * i);
-            at += 8 + size + size % 2;
-        }
-        crowded.insert(crowded.begin() + at, empties.begin(), empties.end());
-        const uint32_t size = static_cast<uint32_t>(crowded.size() - 8);
-        for (int i = 0; i < 4; ++i) crowded[4 + i] = size >> (bigEndian ? 24 - 8 * i : 8 * i);
-        WriteBytes(folder / ("crowded" + ext), crowded);
+        WriteBytes(folder / ("crowded" + ext), WithAMillionEmptyParts(plainBytes, ext));
 
         std::map<std::string, long> peak;
         for (const std::string name : {"plain", "crowded"}) {
             peak[name] = PeakKibibytesOf([&] {
                 RecordingSink flacSink, waveSink;
-                ConvertWaveTempo(folder / (name + ext), folder / (name + ".flac"), 120, 150,
+                ConvertWaveTempo(folder / (name + ext), folder / (name + ".out.flac"), 120, 150,
                                  flacSink);
                 ConvertWaveTempo(folder / (name + ext), folder / (name + ".out.wav"), 120, 150,
                                  waveSink);
                 return flacSink.finished == 1 && waveSink.finished == 1 &&
                        flacSink.warnings.empty() && waveSink.warnings.empty();
             });
-            EXPECT_EQ(TextsOf(folder / (name + ".flac"), "BPM"), std::vector<std::string>{"150"});
+            EXPECT_EQ(TextsOf(folder / (name + ".out.flac"), "BPM"),
+                      std::vector<std::string>{"150"});
         }
         EXPECT_LE(peak["crowded"], peak["plain"] + 4096);
-        const TestTags plain = ReadTags(folder / "plain.flac");
-        const TestTags crowdedTags = ReadTags(folder / "crowded.flac");
+        const TestTags plain = ReadTags(folder / "plain.out.flac");
+        const TestTags crowdedTags = ReadTags(folder / "crowded.out.flac");
         EXPECT_EQ(crowdedTags.texts, plain.texts);
         EXPECT_EQ(crowdedTags.pictures.size(), plain.pictures.size());
-        EXPECT_EQ(TextsOf(folder / "crowded.flac", "TITLE"), std::vector<std::string>{"Nachtzug"});
+        EXPECT_EQ(TextsOf(folder / "crowded.out.flac", "TITLE"),
+                  std::vector<std::string>{"Nachtzug"});
         const auto cueOf = [&](const std::string& name) {
             return ChunkData(ReadBytes(folder / (name + ".out.wav")), "cue ");
         };
         EXPECT_EQ(cueOf("crowded"), cueOf("plain"));
-        if (!bigEndian) {
+        if (ext == ".wav") {
             EXPECT_TRUE(cueOf("plain"));
         }
     }
