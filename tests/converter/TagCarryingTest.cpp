@@ -504,7 +504,8 @@ TEST(TagCarrying, AMillionEmptyPartsAreWalkedWithinBounds) {
             EXPECT_EQ(TextsOf(folder / (name + ".out.flac"), "BPM"),
                       std::vector<std::string>{"150"});
         }
-        EXPECT_LE(peak["crowded"], peak["plain"] + 4096);
+        // A few MB: the sanitizers' allocators keep what is freed a while.
+        EXPECT_LE(peak["crowded"], peak["plain"] + 16384);
         const TestTags plain = ReadTags(folder / "plain.out.flac");
         const TestTags crowdedTags = ReadTags(folder / "crowded.out.flac");
         EXPECT_EQ(crowdedTags.texts, plain.texts);
