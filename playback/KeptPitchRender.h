@@ -1,0 +1,40 @@
+// The pitch kept, as the player makes it: Rubber Band's real-time stretcher (the R3 engine with
+// its short window, for a low delay) at time ratio 1 / (q + 1). Its start is padded as the library
+// asks and its delay dropped, so that the first frame heard is the source's position; a new
+// ratio takes over within one block. Frames come as floats in the source's units.
+#pragma once
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "playback/SourceFeed.h"
+
+class KeptPitchRender {
+public:
+    KeptPitchRender(SourceFeed& feed, double q, int64_t position);
+
+    void SetQ(double q);
+    // `count` frames into `out`.
+    void Render(float* out, int64_t count);
+    // The source frame of the next frame heard.
+    int64_t position() const;
+    // Whether all of the source has been given out, the stretcher's tail too.
+    bool done() const;
+
+private:
+    void Feed(int64_t frames);
+    void ProcessSilence(int64_t frames);
+
+    SourceFeed& feed_;
+    RubberBand::RubberBandStretcher stretcher_;
+    float unit_;      // the source's full scale in its own units
+    int64_t next_;    // the next source frame to feed
+    int64_t toDrop_;  // of the output, the stretcher's delay
+    double timeRatio_;
+    bool fedToTheEnd_ = false;
+    std::vector<std::vector<float>> planes_;
+    std::vector<float*> pointers_;
+};

@@ -1,0 +1,82 @@
+// A stream of frames to the desktop's sound server (PulseAudio, or PipeWire through its
+// PulseAudio protocol) through libpulse's threaded main loop. The server asks for frames and
+// `render` makes them on the loop's thread, with the loop's lock held; Lock gives the caller the
+// same lock, so that what the render reads is changed between two requests only. About 50 ms are
+// buffered. A server that cannot be reached raises AudioOutputUnavailable; one lost while playing
+// reaches `lost` on the loop's thread. What to play is the caller's.
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Exceptions.h"
+
+class AudioOutputUnavailable : public Exception {
+public:
+    explicit AudioOutputUnavailable(const std::string& reason);
+};
+
+enum class StreamSamples { kInteger16, kInteger32, kFloat32 };
+
+struct StreamFormat {
+    StreamSamples samples;
+    int rate;
+    int channels;
+};
+
+class PulseOutput {
+public:
+    // Makes up to `count` frames at `frames`; returns how many (none once the song has ended,
+    // so that a drain can end).
+    using Render = std::function<std::size_t(void* frames, std::size_t count)>;
+    using Lost = std::function<void(const std::string& message)>;
+    using Drained = std::function<void()>;
+
+    PulseOutput(const StreamFormat& format, Render render, Lost lost);
+    ~PulseOutput();
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    class Lock {
+    public:
+        explicit Lock(PulseOutput& output) : loop_(output.loop_) {
+            pa_threaded_mainloop_lock(loop_);
+        }
+        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+
+    std::size_t frameBytes() const { return frameBytes_; }
+    // With the lock held: drops what the server holds but has not played (after a seek).
+    void Flush();
+    // With the lock held: the server plays out what it holds, then `drained` runs on the loop.
+    void Drain(Drained drained);
+    // With the lock held: how long a frame written now takes to be heard, as the server says.
+    int64_t LatencyMicroseconds();
+
+private:
+    static void OnContextState(pa_context* context, void* self);
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
+    void StateChanged(bool good);
+    [[noreturn]] void Fail();
+    void Close();
+    void WaitFor(const std::function<bool()>& ready);
+
+    Render render_;
+    Lost lost_;
+    Drained drained_;
+    std::size_t frameBytes_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    bool running_ = false;  // lost_ is told once, and only after the start
+};

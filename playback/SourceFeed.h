@@ -1,0 +1,74 @@
+// A source's frames as a player consumes them: decoded by libsndfile on a thread of its own into
+// a bounded queue about a second ahead, never the whole song in memory. Samples are floats in the
+// source's own units: integers in their own range (exact up to 24 bits), floats at full scale 1.
+// The consumer asks for rising frame numbers from wherever a seek put it and never waits: frames
+// not decoded yet are missing. Opening the file is checked as the converter checks it.
+#pragma once
+
+#include <sndfile.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/RecordFile.h"
+#include "soundfile/SoundFile.h"
+
+class SourceFeed {
+public:
+    // Raises the converter's errors for a source that cannot be read.
+    explicit SourceFeed(const std::string& path);
+    ~SourceFeed();
+    SourceFeed(const SourceFeed&) = delete;
+    SourceFeed& operator=(const SourceFeed&) = delete;
+
+    const SF_INFO& info() const { return info_; }
+    // The bits of an integer source, 0 for floats and lossy codecs.
+    int integerBits() const { return integerBits_; }
+
+    // Up to `most` frames from frame n on (interleaved), as many as are decoded: at `frames`, the
+    // count. Frames past the end of the file are silence.
+    const float* Frames(int64_t n, int64_t most, int64_t& frames);
+    // The frames from n on are wanted next: what is held is dropped and decoding starts there.
+    void Seek(int64_t n);
+    // Where the file ends: its declared length, or where decoding found it ending earlier.
+    int64_t end() const;
+
+private:
+    struct Piece {
+        int64_t first;
+        unsigned generation;
+        std::vector<float> samples;
+    };
+    void Decode();
+    bool Take();
+
+    RecordFile file_;
+    std::optional<SoundFile> decoded_;
+    SF_INFO info_{};
+    int integerBits_ = 0;
+    float unit_ = 1;  // from libsndfile's full scale to the source's own units
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Piece> queue_;
+    int64_t queuedFrames_ = 0;
+    int64_t seekTo_ = 0;
+    unsigned generation_ = 0;
+    bool seekAsked_ = false;
+    bool stopping_ = false;
+    int64_t end_;
+
+    // The consumer's side: frames [first_, first_ + held) of the current generation.
+    unsigned heldGeneration_ = 0;
+    int64_t first_ = 0;
+    std::vector<float> held_;
+    std::vector<float> silence_;
+
+    std::thread decoder_;
+};

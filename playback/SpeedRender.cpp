@@ -1,0 +1,47 @@
+#include "playback/SpeedRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "resampling/Interpolation.h"
+#include "resampling/SampleMix.h"
+
+SpeedRender::SpeedRender(SourceFeed& feed, double q, double position)
+    : feed_(feed),
+      q_(q),
+      stepper_(std::in_place, q),
+      position_(position),
+      stepFirst_(position != 0) {}
+
+void SpeedRender::SetQ(double q) {
+    q_ = q;
+    stepper_.emplace(q);
+}
+
+void SpeedRender::Render(float* out, int64_t count) {
+    const int channels = feed_.info().channels;
+    const int bits = feed_.integerBits();
+    const TieMargins margins(bits > 0 ? bits : 16);
+    for (int64_t k = 0; k < count; ++k) {
+        const double at = stepFirst_ ? stepper_->Next(position_) : position_;
+        const auto n = static_cast<int64_t>(at);
+        int64_t held = 0;
+        const float* pair = feed_.Frames(n, 2, held);
+        if (held < 2) {  // not decoded yet: silence, and the same frame again next time
+            std::fill(out + k * channels, out + count * channels, 0.0f);
+            return;
+        }
+        stepFirst_ = true;
+        position_ = at;
+        const double t = at - static_cast<double>(n);
+        float* o = out + k * channels;
+        for (int c = 0; c < channels; ++c) {
+            if (bits > 0)
+                o[c] = static_cast<float>(
+                    RoundedIntegerMix(t, static_cast<int32_t>(pair[c]),
+                                      static_cast<int32_t>(pair[channels + c]), margins.At(t)));
+            else
+                o[c] = static_cast<float>(ExtendedMix(t, pair[c], pair[channels + c]));
+        }
+    }
+}

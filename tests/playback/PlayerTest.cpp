@@ -1,0 +1,231 @@
+// The player through a real sound server, the test's own (PulseServer.h): what it plays, sample
+// for sample or by its tones and their length, changes while it plays, the song's end, sources
+// that cannot be read, and a server that is missing or goes away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "converter/ConvertWaveTempo.h"
+#include "playback/Player.h"
+#include "playback/PulseOutput.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/PulseServer.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/SoundSamples.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToneAnalysis.h"
+#include "tests/support/WaveBytes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class HeardSink : public PlaybackSink {
+public:
+    void Position(int64_t frame) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        positions.push_back(frame);
+        changed_.notify_all();
+    }
+    void Ended() override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ended = true;
+        changed_.notify_all();
+    }
+    void Failed(const std::string& message) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        failure = message;
+        changed_.notify_all();
+    }
+    // Whether the player reached source frame `frame` within `most`.
+    bool WaitForPosition(int64_t frame, std::chrono::milliseconds most) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, most,
+                                 [&] { return !positions.empty() && positions.back() >= frame; });
+    }
+    // Whether the song ended or playback failed within `most`.
+    bool WaitForTheEnd(std::chrono::milliseconds most) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, most, [&] { return ended || !failure.empty(); });
+    }
+
+    std::vector<int64_t> positions;
+    bool ended = false;
+    std::string failure;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+Sound Tone(double hertz, double seconds) {
+    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
+    for (int64_t i = 0; i < static_cast<int64_t>(seconds * 44100); ++i)
+        for (int c = 0; c < 2; ++c)
+            sound.samples.push_back(std::round(12000 * std::sin(2 * M_PI * hertz * i / 44100.0)));
+    return sound;
+}
+
+// The recorded stretch where something sounds, as a sound of its own.
+Sound Sounding(const std::vector<int16_t>& recorded) {
+    std::size_t first = recorded.size(), last = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        if (std::abs(recorded[i]) > 2000) {
+            first = std::min(first, i);
+            last = i;
+        }
+    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
+    if (first < last)
+        sound.samples.assign(recorded.begin() + (first & ~1u), recorded.begin() + last + 1);
+    if (sound.samples.size() % 2) sound.samples.pop_back();
+    return sound;
+}
+
+class PlayerTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.running()) << "pulseaudio did not start"; }
+
+    // What the sink heard of `path` played to its end.
+    std::vector<int16_t> PlayedToTheEnd(const std::string& path, double from, double to,
+                                        PlayedPitch pitch) {
+        server.StartRecording();
+        HeardSink heard;
+        Player player(heard);
+        player.Play(path, from, to, pitch);
+        EXPECT_TRUE(heard.WaitForTheEnd(10s));
+        EXPECT_TRUE(heard.ended) << heard.failure;
+        EXPECT_FALSE(player.playing());
+        EXPECT_FALSE(heard.positions.empty());
+        return server.StopRecording();
+    }
+
+    PulseServer server;
+    TemporaryFolder folder;
+};
+
+TEST_F(PlayerTest, ThePitchFollowingPlaysTheConvertersFramesSampleForSample) {
+    WriteBytes(folder / "in.wav", CanonicalWave(TestFrames(44100)));
+    for (const double to : {125.0, 80.0}) {
+        SCOPED_TRACE(to);
+        RecordingSink converted;
+        ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, to, converted);
+        std::vector<int16_t> expected;
+        for (long double s : ReadSound(folder / "out.wav").samples)
+            expected.push_back(static_cast<int16_t>(s));
+        const std::vector<int16_t> heard =
+            PlayedToTheEnd(folder / "in.wav", 100, to, PlayedPitch::kFollowsTempo);
+        const auto start =
+            std::search(heard.begin(), heard.end(), expected.begin(), expected.begin() + 128);
+        ASSERT_NE(start, heard.end()) << "the copy's first frames were not heard";
+        ASSERT_EQ((start - heard.begin()) % 2, 0);
+        const auto stretch = std::min<std::ptrdiff_t>(heard.end() - start, expected.size());
+        EXPECT_EQ(stretch, static_cast<std::ptrdiff_t>(expected.size()));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + stretch, start));
+    }
+}
+
+TEST_F(PlayerTest, ATonesPitchFollowsOrIsKeptAndItsLengthScales) {
+    WriteSound(folder / "tone.wav", Tone(440, 1));
+    const struct {
+        PlayedPitch pitch;
+        double hertz;
+    } cases[] = {{PlayedPitch::kFollowsTempo, 550}, {PlayedPitch::kKept, 440}};
+    for (const auto& [pitch, hertz] : cases) {
+        SCOPED_TRACE(hertz);
+        const Sound sounding = Sounding(PlayedToTheEnd(folder / "tone.wav", 120, 150, pitch));
+        EXPECT_NEAR(static_cast<double>(sounding.frames()) / 44100, 0.8, 0.03);
+        EXPECT_NEAR(PeakNear(ChannelOf(sounding, 0), 44100, hertz), hertz, 1);
+    }
+}
+
+TEST_F(PlayerTest, ChangesWhilePlayingAreHeard) {
+    WriteSound(folder / "tone.wav", Tone(440, 3));
+    server.StartRecording();
+    HeardSink heard;
+    Player player(heard);
+    // The changes at source positions, as the player reports them.
+    player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
+    ASSERT_TRUE(heard.WaitForPosition(44100 * 8 / 10, 5s));
+    player.SetTempi(100, 150);  // 660 Hz from here on
+    ASSERT_TRUE(heard.WaitForPosition(44100 * 15 / 10, 5s));
+    player.SetPitch(PlayedPitch::kKept);  // 440 Hz again, at the same speed
+    EXPECT_TRUE(heard.WaitForTheEnd(10s));
+    const Sound sounding = Sounding(server.StopRecording());
+    const auto stretch = [&](double from, double seconds) {
+        Sound part = sounding;
+        part.samples.assign(
+            sounding.samples.begin() + static_cast<int64_t>(from * 44100) * 2,
+            sounding.samples.begin() + static_cast<int64_t>((from + seconds) * 44100) * 2);
+        return ChannelOf(part, 0);
+    };
+    EXPECT_NEAR(PeakNear(stretch(0.1, 0.5), 44100, 440), 440, 1);
+    EXPECT_NEAR(PeakNear(stretch(0.95, 0.25), 44100, 660), 660, 1);
+    const double length = static_cast<double>(sounding.frames()) / 44100;
+    EXPECT_NEAR(PeakNear(stretch(length - 0.4, 0.3), 44100, 440), 440, 2);
+    // 0.8 s at the first speed, 2.2 s of the source at 1.5 times: about 2.27 s in all.
+    EXPECT_NEAR(length, 0.8 + 2.2 / 1.5, 0.06);
+}
+
+TEST_F(PlayerTest, StopAndSeek) {
+    WriteSound(folder / "tone.wav", Tone(440, 3));
+    HeardSink heard;
+    Player player(heard);
+    player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
+    EXPECT_EQ(player.frames(), 3 * 44100);
+    EXPECT_EQ(player.rate(), 44100);
+    player.Seek(2 * 44100);  // one second left
+    server.StartRecording();
+    EXPECT_TRUE(heard.WaitForTheEnd(3s));
+    EXPECT_TRUE(heard.ended);
+    EXPECT_LE(static_cast<double>(Sounding(server.StopRecording()).frames()) / 44100, 1.05);
+
+    player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kKept);
+    std::this_thread::sleep_for(300ms);
+    player.Stop();
+    EXPECT_FALSE(player.playing());
+    server.StartRecording();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(Sounding(server.StopRecording()).frames(), 0);
+}
+
+TEST_F(PlayerTest, SourcesThatCannotBeReadGiveTheConvertersMessages) {
+    HeardSink heard;
+    Player player(heard);
+    WriteBytes(folder / "bad.wav", {'n', 'o'});
+    EXPECT_EQ(ErrorMessage(
+                  [&] { player.Play(folder / "none.wav", 100, 120, PlayedPitch::kFollowsTempo); }),
+              "Datei nicht gefunden");
+    EXPECT_EQ(ErrorMessage([&] {
+                  player.Play(folder.path().string(), 100, 120, PlayedPitch::kFollowsTempo);
+              }),
+              "Die Quelldatei ist ein Ordner");
+    EXPECT_EQ(ErrorMessage([&] {
+                  player.Play(folder / "bad.wav", 100, 120, PlayedPitch::kFollowsTempo);
+              }).rfind("Die Quelldatei ist keine lesbare Audiodatei", 0),
+              0u);
+    EXPECT_FALSE(player.playing());
+}
+
+TEST_F(PlayerTest, AServerThatGoesAwayStopsItWithTheReason) {
+    WriteSound(folder / "tone.wav", Tone(440, 5));
+    HeardSink heard;
+    Player player(heard);
+    player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
+    std::this_thread::sleep_for(200ms);
+    server.Kill();
+    EXPECT_TRUE(heard.WaitForTheEnd(3s));
+    EXPECT_EQ(heard.failure.rfind("Keine Audioausgabe verfügbar (", 0), 0u) << heard.failure;
+    EXPECT_FALSE(player.playing());
+    // And the next try says so too.
+    EXPECT_EQ(ErrorMessage([&] {
+                  player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
+              }).rfind("Keine Audioausgabe verfügbar (", 0),
+              0u);
+}
+
+}  // namespace
