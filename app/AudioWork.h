@@ -1,14 +1,17 @@
-// What the converter window asks of the converter and the tempo detector. The window holds only
+// What the converter window asks of the converter, the tempo detector and the player. The window holds only
 // this interface, so that the program can load them, and the audio and signal libraries they
 // bring, when they are first needed instead of at every start (OnDemandAudioWork); the tests and
 // the module itself use DirectAudioWork.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/ProgressSink.h"
+#include "playback/PlaybackSink.h"
+#include "playback/SongPlayer.h"
 
 class AudioWork {
 public:
@@ -19,4 +22,9 @@ public:
                                   double sourceTempo, double targetTempo, ProgressSink& sink,
                                   Pitch pitch) const = 0;
     virtual TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const = 0;
+    // A player that reports to `sink`; none where this work cannot play.
+    virtual std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const {
+        (void)sink;
+        return nullptr;
+    }
 };

@@ -1,5 +1,7 @@
 #include "app/DirectAudioWork.h"
 
+#include "playback/Player.h"
+
 void DirectAudioWork::ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
                                        double sourceTempo, double targetTempo, ProgressSink& sink,
                                        Pitch pitch) const {
@@ -8,4 +10,8 @@ void DirectAudioWork::ConvertWaveTempo(const std::string& sourcePath, const std:
 
 TempoEstimate DirectAudioWork::DetectTempo(const std::string& path, ProgressSink& sink) const {
     return ::DetectTempo(path, sink);
+}
+
+std::unique_ptr<SongPlayer> DirectAudioWork::MakePlayer(PlaybackSink& sink) const {
+    return std::make_unique<Player>(sink);
 }

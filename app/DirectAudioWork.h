@@ -1,4 +1,4 @@
-// The converter and the tempo detector called directly, linked into the caller.
+// The converter, the tempo detector and the player called directly, linked into the caller.
 #pragma once
 
 #include "app/AudioWork.h"
@@ -9,4 +9,5 @@ public:
                           double sourceTempo, double targetTempo, ProgressSink& sink,
                           Pitch pitch) const override;
     TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
+    std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const override;
 };

@@ -24,3 +24,7 @@ void OnDemandAudioWork::ConvertWaveTempo(const std::string& sourcePath,
 TempoEstimate OnDemandAudioWork::DetectTempo(const std::string& path, ProgressSink& sink) const {
     return Loaded().DetectTempo(path, sink);
 }
+
+std::unique_ptr<SongPlayer> OnDemandAudioWork::MakePlayer(PlaybackSink& sink) const {
+    return Loaded().MakePlayer(sink);
+}

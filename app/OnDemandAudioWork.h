@@ -17,6 +17,7 @@ public:
                           double sourceTempo, double targetTempo, ProgressSink& sink,
                           Pitch pitch) const override;
     TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
+    std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const override;
 
 private:
     const AudioWork& Loaded() const;

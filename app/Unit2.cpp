@@ -1,19 +1,32 @@
 #include "app/Unit2.h"
 
+#include <QHideEvent>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 
 #include "meter/TempoText.h"
 #include "platform/Exceptions.h"
 #include "platform/TextToFloat.h"
+#include "platform/qt/ErrorBox.h"
 #include "platform/qt/WindowsLook.h"
+#include "playback/PlaybackMessages.h"
 
 namespace {
 
 constexpr int kOuterWidth = 409;
-constexpr int kOuterHeight = 236;
+constexpr int kOuterHeight = 268;
 const char* const kStartCaption = "Pitch it!";
+const char* const kListenCaption = "Anhören";
+const char* const kStopCaption = "Stopp";
+
+// Seconds as "m:ss".
+QString MinutesAndSeconds(double seconds) {
+    const auto whole = static_cast<long long>(std::max(0.0, seconds));
+    return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
+}
 
 }  // namespace
 
@@ -39,6 +52,24 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     OnClick(Button3, [this] { Button3Click(); });
     OnClick(Button4, [this] { Button4Click(); });
     OnClick(Button5, [this] { Button5Click(); });
+    OnClick(Button6, [this] { Button6Click(); });
+    Button6->setText(QString::fromUtf8(kListenCaption));
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { StopPlaying(); });
+    for (QLineEdit* tempo : {Edit3, Edit4})
+        connect(tempo, &QLineEdit::textChanged, this, [this] { TempoChanged(); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool kept) {
+        if (player_ && player_->playing())
+            player_->SetPitch(kept ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
+    });
+    // A click beside the handle moves it at once, a drag where it is let go.
+    connect(TrackBar1, &QSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove || !player_ || !player_->playing()) return;
+        player_->Seek(TrackBar1->sliderPosition());
+    });
+    connect(TrackBar1, &QSlider::sliderReleased, this, [this] {
+        if (player_ && player_->playing()) player_->Seek(TrackBar1->value());
+    });
+    connect(TrackBar1, &QSlider::sliderMoved, this, [this](int frame) { ShowPlayed(frame); });
     OnFileDrop(
         [this](QWidget* at, const QString& path) { (at == Edit2 ? Edit2 : Edit1)->setText(path); });
 }
@@ -53,6 +84,11 @@ void TForm2::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         CheckBox1->setChecked(false);  // each opening starts as a speed change
     Form::showEvent(event);
+}
+
+void TForm2::hideEvent(QHideEvent* event) {
+    StopPlaying();
+    Form::hideEvent(event);
 }
 
 void TForm2::Button1Click() {
@@ -83,6 +119,7 @@ void TForm2::WhileBusy(QPushButton* captioned, Work work) {
 }
 
 void TForm2::Button3Click() {
+    StopPlaying();
     warning_.clear();
     WhileBusy(Button3, [this] {
         const double sourceTempo = TextToFloat(Edit3->text().toStdString());
@@ -95,6 +132,7 @@ void TForm2::Button3Click() {
 }
 
 void TForm2::Button5Click() {
+    StopPlaying();
     WhileBusy(nullptr, [this] {
         const TempoEstimate estimate = work_.DetectTempo(Edit1->text().toStdString(), *this);
         Edit3->setText(QString::fromStdString(TempoText(estimate.bpm)));
@@ -102,9 +140,89 @@ void TForm2::Button5Click() {
 }
 
 void TForm2::SetInputsEnabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Edit1, Edit2, Edit3, Edit4, CheckBox1, Button1, Button2, Button3, Button4, Button5})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, CheckBox1, Button1, Button2,
+                                         Button3, Button4, Button5, Button6, TrackBar1})
         control->setEnabled(enabled);
+}
+
+std::pair<double, double> TForm2::PlayedTempi() const {
+    const std::string from = Edit3->text().toStdString(), to = Edit4->text().toStdString();
+    if (from.empty() && to.empty()) return {1, 1};
+    const double sourceTempo = TextToFloat(from);
+    return {sourceTempo, TextToFloat(to)};
+}
+
+void TForm2::Button6Click() {
+    if (player_ && player_->playing()) return StopPlaying();
+    const std::pair<double, double> tempi = PlayedTempi();
+    if (!player_) player_ = work_.MakePlayer(*this);
+    if (!player_) throw Exception(playback_messages::kNoAudioOutput);
+    player_->Play(Edit1->text().toStdString(), tempi.first, tempi.second,
+                  CheckBox1->isChecked() ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
+    playedTempi_ = tempi;
+    Button6->setText(kStopCaption);
+    const QSignalBlocker quiet(TrackBar1);
+    TrackBar1->setRange(0, static_cast<int>(std::min<int64_t>(player_->frames(), INT_MAX)));
+    TrackBar1->setValue(0);
+    ShowPlayed(0);
+}
+
+// While typing, a text that does not parse leaves the last tempi playing.
+void TForm2::TempoChanged() {
+    if (!player_ || !player_->playing()) return;
+    try {
+        playedTempi_ = PlayedTempi();
+    } catch (const Exception&) {
+        return;
+    }
+    player_->SetTempi(playedTempi_.first, playedTempi_.second);
+    ShowPlayed(TrackBar1->value());
+}
+
+void TForm2::StopPlaying() {
+    if (player_) player_->Stop();
+    Button6->setText(QString::fromUtf8(kListenCaption));
+    const QSignalBlocker quiet(TrackBar1);
+    TrackBar1->setValue(0);
+    ShowPlayed(0);
+}
+
+// The copy's time: where it plays and how long it is, at the tempi playing.
+void TForm2::ShowPlayed(int64_t sourceFrame) {
+    const int rate = player_ ? player_->rate() : 0;
+    if (rate <= 0) return StaticText7->setText("0:00 / 0:00");
+    const double stretch = playedTempi_.first / playedTempi_.second;
+    StaticText7->setText(
+        MinutesAndSeconds(static_cast<double>(sourceFrame) / rate * stretch) + " / " +
+        MinutesAndSeconds(static_cast<double>(TrackBar1->maximum()) / rate * stretch));
+}
+
+void TForm2::Position(int64_t sourceFrame) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, sourceFrame] {
+            if (!player_ || !player_->playing() || TrackBar1->isSliderDown()) return;
+            const QSignalBlocker quiet(TrackBar1);
+            TrackBar1->setValue(static_cast<int>(std::min<int64_t>(sourceFrame, INT_MAX)));
+            ShowPlayed(sourceFrame);
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm2::Ended() {
+    QMetaObject::invokeMethod(
+        this, [this] { StopPlaying(); }, Qt::QueuedConnection);
+}
+
+void TForm2::Failed(const std::string& message) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            StopPlaying();
+            RunHandler([&] { throw Exception(message); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm2::Report(int64_t percent) {

@@ -3,11 +3,15 @@
 // halten" is checked (unchecked at each opening). "Erkennen" proposes the source tempo
 // from the source file itself, with its progress on the bar. A file dropped on Zieldatei becomes
 // the target, dropped anywhere else the source. Both are the work of `work`, which
-// must outlive the window. Created hidden; the main window shows it modally. Its fields keep
-// their contents between showings.
+// must outlive the window. "Anhören" plays the source as the copy will sound (the work's player),
+// following the tempo fields and "Tonhöhe halten" while it plays, with the position on the slider
+// and the copy's time beside it. Created hidden; the main window shows it modally. Its fields
+// keep their contents between showings.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/AudioWork.h"
 #include "converter/ProgressSink.h"
@@ -15,7 +19,7 @@
 #include "platform/qt/Form.h"
 #include "ui_Unit2.h"
 
-class TForm2 : public Form, public ProgressSink, private Ui::TForm2 {
+class TForm2 : public Form, public ProgressSink, public PlaybackSink, private Ui::TForm2 {
     Q_OBJECT
 
 public:
@@ -29,8 +33,14 @@ public:
     void Warning(const std::string& message) override;
     void Finished() override;
 
+    // The player's news, from its threads: handed to the window's own.
+    void Position(int64_t sourceFrame) override;
+    void Ended() override;
+    void Failed(const std::string& message) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Button1Click();
@@ -38,6 +48,13 @@ private:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void Button6Click();
+    // The tempi to play at: the source unchanged while both fields are empty, else both parsed
+    // (raising as "Pitch it!" does).
+    std::pair<double, double> PlayedTempi() const;
+    void TempoChanged();
+    void StopPlaying();
+    void ShowPlayed(int64_t sourceFrame);
     void SetInputsEnabled(bool enabled);
     // Runs `work` with every input disabled; whatever happens, the window is usable afterwards
     // (an error then reaches the error box). `captioned` shows the percentage on its caption.
@@ -47,6 +64,8 @@ private:
     const AudioWork& work_;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
-    QPushButton* captioned_ = nullptr;  // the button whose caption shows the progress, if any
-    std::string warning_;               // of the conversion under way
+    QPushButton* captioned_ = nullptr;    // the button whose caption shows the progress, if any
+    std::string warning_;                 // of the conversion under way
+    std::unique_ptr<SongPlayer> player_;  // made at the first "Anhören"
+    std::pair<double, double> playedTempi_{1, 1};
 };

@@ -1,0 +1,30 @@
+// What a window asks of a player (Player.h): its operations as an interface, so that the window
+// can hold a player made in the audio module without linking the sound libraries itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class PlayedPitch { kFollowsTempo, kKept };
+
+class SongPlayer {
+public:
+    virtual ~SongPlayer() = default;
+
+    // Plays `path` from its start; what played stops first. Raises the converter's errors for a
+    // source that cannot be read, AudioOutputUnavailable where no sound server takes the stream.
+    virtual void Play(const std::string& path, double sourceTempo, double targetTempo,
+                      PlayedPitch pitch) = 0;
+    virtual void SetTempi(double sourceTempo, double targetTempo) = 0;
+    virtual void SetPitch(PlayedPitch pitch) = 0;
+    // Goes on from source frame `frame`.
+    virtual void Seek(int64_t frame) = 0;
+    // Silent at once; nothing is held afterwards.
+    virtual void Stop() = 0;
+
+    // Whether a song plays: not after Stop, the song's end or a failure.
+    virtual bool playing() const = 0;
+    // The source's frames and rate while one is open, else 0.
+    virtual int64_t frames() const = 0;
+    virtual int rate() const = 0;
+};
