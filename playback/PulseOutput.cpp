@@ -1,5 +1,7 @@
 #include "playback/PulseOutput.h"
 
+#include <algorithm>
+
 #include "platform/Exceptions.h"
 #include "playback/PlaybackMessages.h"
 
@@ -123,15 +125,21 @@ void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
     static_cast<PulseOutput*>(self)->StateChanged(PA_STREAM_IS_GOOD(pa_stream_get_state(stream)));
 }
 
+// The server's buffers may be smaller than what it asks for: all of it is written, piece by piece.
 void PulseOutput::OnWrite(pa_stream* stream, std::size_t bytes, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
-    void* data = nullptr;
-    if (pa_stream_begin_write(stream, &data, &bytes) < 0 || !data) return;
-    const std::size_t frames = output->render_(data, bytes / output->frameBytes_);
-    if (frames == 0)
-        pa_stream_cancel_write(stream);
-    else
+    while (bytes >= output->frameBytes_) {
+        void* data = nullptr;
+        std::size_t piece = bytes;
+        if (pa_stream_begin_write(stream, &data, &piece) < 0 || !data) return;
+        const std::size_t frames = output->render_(data, piece / output->frameBytes_);
+        if (frames == 0) {
+            pa_stream_cancel_write(stream);
+            return;
+        }
         pa_stream_write(stream, data, frames * output->frameBytes_, nullptr, 0, PA_SEEK_RELATIVE);
+        bytes -= std::min(bytes, frames * output->frameBytes_);
+    }
 }
 
 void PulseOutput::Flush() {
