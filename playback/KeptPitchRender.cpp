@@ -11,12 +11,13 @@ constexpr int kBlock = 512;  // frames fed at most at once, so a new ratio is he
 
 }  // namespace
 
-KeptPitchRender::KeptPitchRender(SourceFeed& feed, double q, int64_t position)
+KeptPitchRender::KeptPitchRender(SourceFeed& feed, double q, int64_t position, StretchEngine engine)
     : feed_(feed),
       stretcher_(static_cast<size_t>(feed.info().samplerate),
                  static_cast<size_t>(feed.info().channels),
-                 Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFiner |
-                     Stretcher::OptionWindowShort,
+                 Stretcher::OptionProcessRealTime | Stretcher::OptionWindowShort |
+                     (engine == StretchEngine::kFiner ? Stretcher::OptionEngineFiner
+                                                      : Stretcher::OptionEngineFaster),
                  1.0 / (1.0 + q)),
       unit_(feed.integerBits() > 0 ? std::ldexp(1.0f, feed.integerBits() - 1) : 1.0f),
       next_(position),

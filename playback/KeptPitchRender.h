@@ -1,7 +1,7 @@
-// The pitch kept, as the player makes it: Rubber Band's real-time stretcher (the R3 engine with
-// its short window, for a low delay) at time ratio 1 / (q + 1). Its start is padded as the library
-// asks and its delay dropped, so that the first frame heard is the source's position; a new
-// ratio takes over within one block. Frames come as floats in the source's units.
+// The pitch kept, as the player makes it: Rubber Band's real-time stretcher (by default the R3
+// engine with its short window, for a low delay) at time ratio 1 / (q + 1). Its start is padded as
+// the library asks and its delay dropped, so that the first frame heard is the source's position; a
+// new ratio takes over within one block. Frames come as floats in the source's units.
 #pragma once
 
 #include <rubberband/RubberBandStretcher.h>
@@ -12,9 +12,14 @@
 
 #include "playback/SourceFeed.h"
 
+// Rubber Band's engines in their real-time mode: R2 (faster) and R3 (finer), each with its short
+// window.
+enum class StretchEngine { kFaster, kFiner };
+
 class KeptPitchRender {
 public:
-    KeptPitchRender(SourceFeed& feed, double q, int64_t position);
+    KeptPitchRender(SourceFeed& feed, double q, int64_t position,
+                    StretchEngine engine = StretchEngine::kFiner);
 
     void SetQ(double q);
     // `count` frames into `out`.

@@ -26,11 +26,15 @@ StreamSamples SamplesFor(int integerBits) {
     return integerBits <= 16 ? StreamSamples::kInteger16 : StreamSamples::kInteger32;
 }
 
+// Samples in the source's units into the stream's integers: rounded, clipped, at full scale.
 template <typename Integer>
-Integer Clipped(float value, int bits) {
-    const double highest = std::ldexp(1.0, bits - 1) - 1;
-    const double rounded = std::nearbyint(std::clamp<double>(value, -highest - 1, highest));
-    return static_cast<Integer>(static_cast<int64_t>(rounded) << (sizeof(Integer) * 8 - bits));
+void StoreClipped(const std::vector<float>& samples, int bits, Integer* out) {
+    const float highest = std::ldexp(1.0f, bits - 1) - 1;
+    const int shift = static_cast<int>(sizeof(Integer)) * 8 - bits;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float rounded = std::nearbyint(std::clamp(samples[i], -highest - 1, highest));
+        out[i] = static_cast<Integer>(static_cast<int64_t>(rounded) * (int64_t{1} << shift));
+    }
 }
 
 }  // namespace
@@ -53,6 +57,10 @@ struct Player::Playing {
     // On the output's thread, with its lock held, as every change below.
     std::size_t Render(void* frames, std::size_t count) {
         if (!running || ended) return 0;
+        if (changed) {
+            changed = false;
+            changeRendered = std::chrono::steady_clock::now();
+        }
         const int channels = format.channels;
         samples.resize(count * static_cast<std::size_t>(channels));
         if (speed) {
@@ -80,18 +88,12 @@ struct Player::Playing {
     void Store(void* frames) {
         const int bits = feed.integerBits();
         switch (format.samples) {
-            case StreamSamples::kInteger16: {
-                auto* out = static_cast<int16_t*>(frames);
-                for (std::size_t i = 0; i < samples.size(); ++i)
-                    out[i] = Clipped<int16_t>(samples[i], bits);
+            case StreamSamples::kInteger16:
+                StoreClipped(samples, bits, static_cast<int16_t*>(frames));
                 break;
-            }
-            case StreamSamples::kInteger32: {
-                auto* out = static_cast<int32_t*>(frames);
-                for (std::size_t i = 0; i < samples.size(); ++i)
-                    out[i] = Clipped<int32_t>(samples[i], bits);
+            case StreamSamples::kInteger32:
+                StoreClipped(samples, bits, static_cast<int32_t*>(frames));
                 break;
-            }
             case StreamSamples::kFloat32:
                 std::memcpy(frames, samples.data(), samples.size() * sizeof(float));
                 break;
@@ -128,6 +130,8 @@ struct Player::Playing {
     std::vector<float> samples;
     int64_t sinceReport = 0, reportEvery = 2205;
     bool ended = false;
+    bool changed = false;  // the tempi or the mode, since the last render
+    std::chrono::steady_clock::time_point changeRendered{};
     std::atomic<bool> running{true};
     std::optional<PulseOutput> output;  // last: it stops before what it renders from goes
 };
@@ -146,6 +150,7 @@ void Player::SetTempi(double sourceTempo, double targetTempo) {
     if (!playing_) return;
     const PulseOutput::Lock lock(*playing_->output);
     playing_->q = QOf(sourceTempo, targetTempo);
+    playing_->changed = true;
     if (playing_->speed)
         playing_->speed->SetQ(playing_->q);
     else
@@ -156,6 +161,7 @@ void Player::SetPitch(PlayedPitch pitch) {
     if (!playing_ || playing_->pitch == pitch) return;
     const PulseOutput::Lock lock(*playing_->output);
     playing_->pitch = pitch;
+    playing_->changed = true;
     playing_->MoveTo(playing_->Position());
 }
 
@@ -173,3 +179,10 @@ bool Player::playing() const { return playing_ && playing_->running; }
 int64_t Player::frames() const { return playing_ ? playing_->feed.end() : 0; }
 
 int Player::rate() const { return playing_ ? playing_->format.rate : 0; }
+
+PlaybackFigures Player::figures() const {
+    if (!playing_) return {};
+    const PulseOutput::Lock lock(*playing_->output);
+    return {playing_->output->firstWrite(), playing_->changeRendered,
+            playing_->output->LatencyMicroseconds(), playing_->output->underruns()};
+}

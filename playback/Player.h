@@ -6,12 +6,22 @@
 // when is the caller's, who calls from one thread (the operations are SongPlayer's).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "playback/PlaybackSink.h"
 #include "playback/SongPlayer.h"
+
+// How the output fares, for the benchmark: when the first frames were written, when the first
+// frames after the last change of tempi or mode were made, the latency the server reports and
+// how often it ran out of frames.
+struct PlaybackFigures {
+    std::chrono::steady_clock::time_point firstWrite, changeRendered;
+    int64_t latencyMicroseconds = -1;
+    int64_t underruns = 0;
+};
 
 class Player : public SongPlayer {
 public:
@@ -29,6 +39,9 @@ public:
     bool playing() const override;
     int64_t frames() const override;
     int rate() const override;
+
+    // While a song is open; none else.
+    PlaybackFigures figures() const;
 
 private:
     struct Playing;

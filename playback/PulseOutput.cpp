@@ -39,6 +39,10 @@ PulseOutput::PulseOutput(const StreamFormat& format, Render render, Lost lost)
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) throw AudioOutputUnavailable(pa_strerror(PA_ERR_INTERNAL));
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Tempolot");
+    if (!context_) {  // libpulse refuses a process forked from one that used it
+        Close();
+        throw AudioOutputUnavailable(pa_strerror(PA_ERR_INTERNAL));
+    }
     pa_context_set_state_callback(context_, OnContextState, this);
     pa_threaded_mainloop_lock(loop_);
     try {
@@ -53,6 +57,7 @@ PulseOutput::PulseOutput(const StreamFormat& format, Render render, Lost lost)
         if (!stream_) Fail();
         pa_stream_set_state_callback(stream_, OnStreamState, this);
         pa_stream_set_write_callback(stream_, OnWrite, this);
+        pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<uint32_t>(-1);
         buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &spec));
@@ -85,6 +90,7 @@ void PulseOutput::Close() {
     running_ = false;
     if (stream_) {
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
@@ -138,8 +144,14 @@ void PulseOutput::OnWrite(pa_stream* stream, std::size_t bytes, void* self) {
             return;
         }
         pa_stream_write(stream, data, frames * output->frameBytes_, nullptr, 0, PA_SEEK_RELATIVE);
+        if (output->firstWrite_ == std::chrono::steady_clock::time_point{})
+            output->firstWrite_ = std::chrono::steady_clock::now();
         bytes -= std::min(bytes, frames * output->frameBytes_);
     }
+}
+
+void PulseOutput::OnUnderflow(pa_stream*, void* self) {
+    ++static_cast<PulseOutput*>(self)->underruns_;
 }
 
 void PulseOutput::Flush() {

@@ -8,6 +8,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,11 +62,16 @@ public:
     void Drain(Drained drained);
     // With the lock held: how long a frame written now takes to be heard, as the server says.
     int64_t LatencyMicroseconds();
+    // With the lock held: when the first frames were written, and how often the server ran out
+    // of frames to play since.
+    std::chrono::steady_clock::time_point firstWrite() const { return firstWrite_; }
+    int64_t underruns() const { return underruns_; }
 
 private:
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
+    static void OnUnderflow(pa_stream* stream, void* self);
     void StateChanged(bool good);
     [[noreturn]] void Fail();
     void Close();
@@ -79,4 +85,6 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     bool running_ = false;  // lost_ is told once, and only after the start
+    std::chrono::steady_clock::time_point firstWrite_{};
+    int64_t underruns_ = 0;
 };

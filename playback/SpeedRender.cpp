@@ -6,6 +6,12 @@
 #include "resampling/Interpolation.h"
 #include "resampling/SampleMix.h"
 
+namespace {
+
+constexpr int64_t kMostFramesAsked = 1 << 16;
+
+}  // namespace
+
 SpeedRender::SpeedRender(SourceFeed& feed, double q, double position)
     : feed_(feed),
       q_(q),
@@ -22,15 +28,23 @@ void SpeedRender::Render(float* out, int64_t count) {
     const int channels = feed_.info().channels;
     const int bits = feed_.integerBits();
     const TieMargins margins(bits > 0 ? bits : 16);
+    // The frames this render reads, asked for at once; a step beyond them asks again.
+    const auto span = static_cast<int64_t>(
+        std::min(static_cast<double>(kMostFramesAsked), static_cast<double>(count) * (q_ + 1) + 3));
+    int64_t first = static_cast<int64_t>(position_), held = 0;
+    const float* frames = feed_.Frames(first, span, held);
     for (int64_t k = 0; k < count; ++k) {
         const double at = stepFirst_ ? stepper_->Next(position_) : position_;
         const auto n = static_cast<int64_t>(at);
-        int64_t held = 0;
-        const float* pair = feed_.Frames(n, 2, held);
-        if (held < 2) {  // not decoded yet: silence, and the same frame again next time
+        if (n < first || n + 2 > first + held) {
+            first = n;
+            frames = feed_.Frames(first, span, held);
+        }
+        if (n + 2 > first + held) {  // not decoded yet: silence, and the same frame again next time
             std::fill(out + k * channels, out + count * channels, 0.0f);
             return;
         }
+        const float* pair = frames + (n - first) * channels;
         stepFirst_ = true;
         position_ = at;
         const double t = at - static_cast<double>(n);
