@@ -10,24 +10,23 @@
 #include <memory>
 #include <vector>
 
+#include "playback/FrameRender.h"
 #include "playback/SourceFeed.h"
 
 // Rubber Band's engines in their real-time mode: R2 (faster) and R3 (finer), each with its short
 // window.
 enum class StretchEngine { kFaster, kFiner };
 
-class KeptPitchRender {
+class KeptPitchRender : public FrameRender {
 public:
     KeptPitchRender(SourceFeed& feed, double q, int64_t position,
                     StretchEngine engine = StretchEngine::kFiner);
 
-    void SetQ(double q);
-    // `count` frames into `out`.
-    void Render(float* out, int64_t count);
-    // The source frame of the next frame heard.
-    int64_t position() const;
-    // Whether all of the source has been given out, the stretcher's tail too.
-    bool done() const;
+    void SetQ(double q) override;
+    void Render(float* out, int64_t count) override;
+    int64_t position() const override;
+    // The stretcher's tail too.
+    bool done() const override;
 
 private:
     void Feed(int64_t frames);

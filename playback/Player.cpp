@@ -20,6 +20,8 @@ double QOf(double sourceTempo, double targetTempo) {
     return StoreDouble(Divide(targetTempo, sourceTempo) - 1);
 }
 
+constexpr int64_t kFadeFrames = 441;  // 10 ms at 44.1 kHz
+
 // The stream in the source's own sample format where the server takes it.
 StreamSamples SamplesFor(int integerBits) {
     if (integerBits == 0) return StreamSamples::kFloat32;
@@ -45,7 +47,7 @@ struct Player::Playing {
         const SF_INFO& info = feed.info();
         format = {SamplesFor(feed.integerBits()), info.samplerate, info.channels};
         reportEvery = std::max(1, info.samplerate / 20);
-        StartRender(0);
+        render = RenderFrom(0);
         output.emplace(
             format, [this](void* frames, std::size_t count) { return Render(frames, count); },
             [this](const std::string& message) {
@@ -63,19 +65,16 @@ struct Player::Playing {
         }
         const int channels = format.channels;
         samples.resize(count * static_cast<std::size_t>(channels));
-        if (speed) {
-            speed->Render(samples.data(), static_cast<int64_t>(count));
-        } else {
-            kept->Render(samples.data(), static_cast<int64_t>(count));
-        }
+        render->Render(samples.data(), static_cast<int64_t>(count));
+        if (fading) FadeOver(count);
         Store(frames);
-        const int64_t at = Position();
+        const int64_t at = render->position();
         sinceReport += static_cast<int64_t>(count);
         if (sinceReport >= reportEvery) {
             sinceReport = 0;
             sink.Position(std::min(at, feed.end()));
         }
-        if (speed ? at >= feed.end() : kept->done()) {
+        if (render->done()) {
             ended = true;
             output->Drain([this] {
                 running = false;
@@ -100,24 +99,43 @@ struct Player::Playing {
         }
     }
 
-    int64_t Position() const {
-        return speed ? static_cast<int64_t>(speed->position()) : kept->position();
-    }
-
     // The renderer of the pitch mode, from source frame `frame` on.
-    void StartRender(int64_t frame) {
-        speed.reset();
-        kept.reset();
+    std::unique_ptr<FrameRender> RenderFrom(int64_t frame) {
         if (pitch == PlayedPitch::kFollowsTempo)
-            speed.emplace(feed, q, static_cast<double>(frame));
-        else
-            kept = std::make_unique<KeptPitchRender>(feed, q, frame);
+            return std::make_unique<SpeedRender>(feed, q, static_cast<double>(frame));
+        return std::make_unique<KeptPitchRender>(feed, q, frame);
     }
 
     void MoveTo(int64_t frame) {
         feed.Seek(frame);
-        StartRender(frame);
+        render = RenderFrom(frame);
+        fading.reset();
         ended = false;
+    }
+
+    // The other mode from where this one is, the two crossfaded so that no click is heard.
+    void SwitchMode() {
+        const int64_t at = render->position();
+        fading = std::move(render);
+        render = RenderFrom(at);
+        faded = 0;
+    }
+
+    void FadeOver(std::size_t count) {
+        const int channels = format.channels;
+        const auto frames = static_cast<int64_t>(std::min<std::size_t>(count, kFadeFrames - faded));
+        fadeSamples.resize(static_cast<std::size_t>(frames * channels));
+        fading->Render(fadeSamples.data(), frames);
+        for (int64_t k = 0; k < frames; ++k) {
+            const float in = static_cast<float>(faded + k + 1) / kFadeFrames;
+            for (int c = 0; c < channels; ++c) {
+                float& sample = samples[static_cast<std::size_t>(k * channels + c)];
+                sample = in * sample +
+                         (1 - in) * fadeSamples[static_cast<std::size_t>(k * channels + c)];
+            }
+        }
+        faded += frames;
+        if (faded >= kFadeFrames) fading.reset();
     }
 
     SourceFeed feed;
@@ -125,9 +143,10 @@ struct Player::Playing {
     PlayedPitch pitch;
     double q;
     PlaybackSink& sink;
-    std::optional<SpeedRender> speed;
-    std::unique_ptr<KeptPitchRender> kept;
-    std::vector<float> samples;
+    std::unique_ptr<FrameRender> render;
+    std::unique_ptr<FrameRender> fading;  // the mode switched from, while it fades out
+    int64_t faded = 0;
+    std::vector<float> samples, fadeSamples;
     int64_t sinceReport = 0, reportEvery = 2205;
     bool ended = false;
     bool changed = false;  // the tempi or the mode, since the last render
@@ -151,10 +170,8 @@ void Player::SetTempi(double sourceTempo, double targetTempo) {
     const PulseOutput::Lock lock(*playing_->output);
     playing_->q = QOf(sourceTempo, targetTempo);
     playing_->changed = true;
-    if (playing_->speed)
-        playing_->speed->SetQ(playing_->q);
-    else
-        playing_->kept->SetQ(playing_->q);
+    playing_->render->SetQ(playing_->q);
+    if (playing_->fading) playing_->fading->SetQ(playing_->q);
 }
 
 void Player::SetPitch(PlayedPitch pitch) {
@@ -162,7 +179,7 @@ void Player::SetPitch(PlayedPitch pitch) {
     const PulseOutput::Lock lock(*playing_->output);
     playing_->pitch = pitch;
     playing_->changed = true;
-    playing_->MoveTo(playing_->Position());
+    playing_->SwitchMode();
 }
 
 void Player::Seek(int64_t frame) {

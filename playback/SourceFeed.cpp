@@ -11,6 +11,7 @@ namespace {
 
 constexpr int64_t kPieceFrames = 4096;
 constexpr int64_t kAheadFrames = 65536;  // about 1.5 s at 44.1 kHz
+constexpr int64_t kBehindFrames = 65536;
 
 }  // namespace
 
@@ -132,10 +133,11 @@ const float* SourceFeed::Frames(int64_t n, int64_t most, int64_t& frames) {
         frames = most;
         return silence_.data();
     }
-    // What lies before n is no longer wanted.
+    // What lies more than a while before n is no longer wanted: a mode switched to starts behind
+    // where the other read.
     const auto heldFrames = [&] { return static_cast<int64_t>(held_.size()) / channels; };
-    if (n > first_) {
-        const int64_t drop = std::min(n - first_, heldFrames());
+    if (n - kBehindFrames > first_) {
+        const int64_t drop = std::min(n - kBehindFrames - first_, heldFrames());
         held_.erase(held_.begin(), held_.begin() + drop * channels);
         first_ += drop;
     }

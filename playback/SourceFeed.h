@@ -1,8 +1,9 @@
 // A source's frames as a player consumes them: decoded by libsndfile on a thread of its own into
 // a bounded queue about a second ahead, never the whole song in memory. Samples are floats in the
 // source's own units: integers in their own range (exact up to 24 bits), floats at full scale 1.
-// The consumer asks for rising frame numbers from wherever a seek put it and never waits: frames
-// not decoded yet are missing. Opening the file is checked as the converter checks it.
+// The consumer asks for rising frame numbers from wherever a seek put it (and for frames up to
+// about 1.5 s behind the latest it asked for) and never waits: frames not decoded yet are missing.
+// Opening the file is checked as the converter checks it.
 #pragma once
 
 #include <sndfile.h>

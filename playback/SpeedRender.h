@@ -8,18 +8,18 @@
 #include <cstdint>
 #include <optional>
 
+#include "playback/FrameRender.h"
 #include "playback/SourceFeed.h"
 #include "resampling/PositionStepper.h"
 
-class SpeedRender {
+class SpeedRender : public FrameRender {
 public:
     SpeedRender(SourceFeed& feed, double q, double position);
 
-    void SetQ(double q);
-    // `count` frames into `out`.
-    void Render(float* out, int64_t count);
-    // The source position of the next frame.
-    double position() const { return position_; }
+    void SetQ(double q) override;
+    void Render(float* out, int64_t count) override;
+    int64_t position() const override { return static_cast<int64_t>(position_); }
+    bool done() const override { return position() >= feed_.end(); }
 
 private:
     SourceFeed& feed_;

@@ -173,6 +173,18 @@ TEST_F(PlayerTest, ChangesWhilePlayingAreHeard) {
     EXPECT_NEAR(PeakNear(stretch(length - 0.4, 0.3), 44100, 440), 440, 2);
     // 0.8 s at the first speed, 2.2 s of the source at 1.5 times: about 2.27 s in all.
     EXPECT_NEAR(length, 0.8 + 2.2 / 1.5, 0.06);
+    // No gap and no click where the changes came: every 5 ms of the sounding stretch holds the
+    // tone, and no step from one sample to the next is steeper than the tone's own.
+    const std::vector<double> left = ChannelOf(sounding, 0);
+    double steepest = 0;
+    for (std::size_t i = 1; i < left.size(); ++i)
+        steepest = std::max(steepest, std::abs(left[i] - left[i - 1]));
+    EXPECT_LT(steepest, 1.5 * 12000.0 / 32768 * 2 * M_PI * 660 / 44100);
+    for (std::size_t at = 0; at + 220 <= left.size(); at += 220) {
+        double loudest = 0;
+        for (std::size_t i = at; i < at + 220; ++i) loudest = std::max(loudest, std::abs(left[i]));
+        EXPECT_GT(loudest, 0.2) << "a gap at " << static_cast<double>(at) / 44100 << " s";
+    }
 }
 
 TEST_F(PlayerTest, StopAndSeek) {

@@ -1,0 +1,18 @@
+// What makes the frames a player plays, from its feed at speed ratio q + 1: the pitch following
+// (SpeedRender) or kept (KeptPitchRender). Frames come as floats in the source's units.
+#pragma once
+
+#include <cstdint>
+
+class FrameRender {
+public:
+    virtual ~FrameRender() = default;
+
+    virtual void SetQ(double q) = 0;
+    // `count` frames into `out`; silence where the feed has not decoded the next ones yet.
+    virtual void Render(float* out, int64_t count) = 0;
+    // The source frame of the next frame given out.
+    virtual int64_t position() const = 0;
+    // Whether all of the source has been given out.
+    virtual bool done() const = 0;
+};
