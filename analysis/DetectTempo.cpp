@@ -150,6 +150,8 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     BeatTracker tracker(info.samplerate);
     OnsetStrength onsets;
     if (tooShort(ReadSong(song, tracker, onsets, sink))) throw TempoNotFound(kTooShort);
+    // At a rate of a few hertz, seconds of sound fill not one of the tracker's hops.
+    if (tracker.onsets().empty()) throw TempoNotFound(kTooShort);
     const double hop = tracker.hopSeconds();
     const std::vector<double> curve = WithoutRareSpikes(tracker.onsets());
     const std::vector<double> beats = tracker.Beats();

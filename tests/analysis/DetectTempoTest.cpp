@@ -160,7 +160,7 @@ TEST_F(NoTempo, AFileTooShortIsRefused) {
 }
 
 // Headers that promise more than the file holds, or nothing at all: refused, never read past.
-TEST_F(NoTempo, EmptyCutAndLengthlessFilesAreRefusedAsTooShort) {
+TEST_F(NoTempo, EmptyCutLengthlessAndHopLessFilesAreRefusedAsTooShort) {
     Sound song = MakeSong(SongPattern{120, 10});
     Sound few = song;
     few.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
@@ -179,7 +179,10 @@ TEST_F(NoTempo, EmptyCutAndLengthlessFilesAreRefusedAsTooShort) {
     std::vector<unsigned char> cut = ReadBytes(folder / "cut.ogg");
     cut.resize(4096);
     WriteBytes(folder / "cut.ogg", cut);
-    for (const char* name : {"empty.flac", "few.flac", "cut.ogg"}) {
+    // Ten seconds at one hertz: long enough by the clock, too few frames for one hop.
+    Sound slow{SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 1, std::vector<long double>(20, 1000)};
+    WriteSound(folder / "slow.aiff", slow);
+    for (const char* name : {"empty.flac", "few.flac", "cut.ogg", "slow.aiff"}) {
         RecordingSink sink;
         EXPECT_EQ(ErrorMessage([&] { DetectTempo(folder / name, sink); }),
                   "Die Datei ist zu kurz, um ein Tempo zu erkennen")
