@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
 
-#include "app/DirectAudioWork.h"
-#include "app/Unit2.h"
-#include "tests/app/MainWindowFixture.h"
+#include "tests/app/ConverterWindowFixture.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/Id3Bytes.h"
-#include "tests/support/PulseServer.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToneAnalysis.h"
@@ -27,53 +22,6 @@ struct PaintWatch : QObject {
         if (event->type() == QEvent::Paint) onPaint();
         return false;
     }
-};
-
-class ConverterWindowTest : public MainWindowTest {
-protected:
-    ConverterWindowTest() { form.SetConverterWindow(converter); }
-
-    QLineEdit* Edit(const char* name) { return converter.findChild<QLineEdit*>(name); }
-    QPushButton* Button(const char* name) { return converter.findChild<QPushButton*>(name); }
-    QProgressBar* Bar() { return converter.findChild<QProgressBar*>("ProgressBar1"); }
-
-    // Clicks "Tonrad!" and runs `whileOpen` in the open converter window, then closes it.
-    void OpenConverter(std::function<void()> whileOpen) {
-        bool opened = false;
-        WhenIdle([this, &opened, whileOpen] {
-            opened = converter.isVisible();
-            whileOpen();
-            converter.close();
-        });
-        QTest::mouseClick(Tonrad(), Qt::LeftButton);
-        EXPECT_TRUE(opened);
-    }
-
-    QCheckBox* KeepPitch() { return converter.findChild<QCheckBox*>("CheckBox1"); }
-
-    std::vector<QWidget*> Inputs() {
-        return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),     Edit("Edit4"),
-                KeepPitch(),       Button("Button1"), Button("Button2"), Button("Button3"),
-                Button("Button4"), Button("Button5")};
-    }
-    // After every run: usable again, the start caption back and the bar empty.
-    void ExpectReady() {
-        for (QWidget* input : Inputs())
-            EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
-        EXPECT_EQ(Button("Button3")->text(), "Pitch it!");
-        EXPECT_EQ(Bar()->value(), 0);
-    }
-    void Fill(const std::string& source, const std::string& target, const char* from,
-              const char* to) {
-        Edit("Edit1")->setText(QString::fromStdString(source));
-        Edit("Edit2")->setText(QString::fromStdString(target));
-        Edit("Edit3")->setText(from);
-        Edit("Edit4")->setText(to);
-    }
-
-    DirectAudioWork work;
-    TForm2 converter{work};
-    TemporaryFolder folder;
 };
 
 TEST_F(ConverterWindowTest, LayoutAndCaptions) {
@@ -405,146 +353,6 @@ TEST_F(ConverterWindowTest, ErkennenErrorsGoToTheErrorBoxAndKeepTheTempo) {
         EXPECT_EQ(Edit("Edit3")->text(), "99,000");
         ExpectReady();
     }
-    converter.close();
-}
-
-}  // namespace
-
-namespace {
-
-// The playing row, through a sound server of the test's own.
-class ConverterPlaybackTest : public ConverterWindowTest {
-protected:
-    QPushButton* Listen() { return Button("Button6"); }
-    QSlider* Slider() { return converter.findChild<QSlider*>("TrackBar1"); }
-    QString Time() { return converter.findChild<QLabel*>("StaticText7")->text(); }
-
-    // Waits, with the event loop running, until `done` or `most` has passed.
-    static bool WaitUntil(const std::function<bool()>& done, int most = 5000) {
-        for (int waited = 0; !done() && waited < most; waited += 20) QTest::qWait(20);
-        return done();
-    }
-
-    PulseServer server;
-};
-
-TEST_F(ConverterPlaybackTest, TheRowSitsUnderTheButtonsAndComesLastInTheTabOrder) {
-    EXPECT_EQ(Listen()->geometry(), QRect(8, 208, 73, 25));
-    EXPECT_EQ(Slider()->geometry(), QRect(88, 208, 217, 25));
-    EXPECT_EQ(converter.findChild<QLabel*>("StaticText7")->geometry(), QRect(312, 212, 81, 17));
-    EXPECT_EQ(Slider()->orientation(), Qt::Horizontal);
-    EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
-    EXPECT_EQ(Time(), "0:00 / 0:00");
-    // What was there before stays where it was.
-    EXPECT_EQ(Button("Button3")->geometry(), QRect(8, 176, 185, 25));
-    EXPECT_EQ(Button("Button4")->geometry(), QRect(208, 176, 185, 25));
-    ShowActive(converter);
-    Button("Button4")->setFocus();
-    for (QWidget* next : {static_cast<QWidget*>(Listen()), static_cast<QWidget*>(Slider()),
-                          static_cast<QWidget*>(Edit("Edit1"))}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), next);
-    }
-    converter.close();
-}
-
-TEST_F(ConverterPlaybackTest, AnhoerenPlaysAtTheFieldsTempiAndFollowsThem) {
-    WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 5, {{440}, {440}}));
-    Fill(folder / "in.wav", folder / "out.wav", "100", "125");
-    CapturedErrors errors;
-    ShowActive(converter);
-    QTest::mouseClick(Listen(), Qt::LeftButton);
-    EXPECT_EQ(Listen()->text(), "Stopp");
-    EXPECT_EQ(Slider()->maximum(), 5 * 44100);
-    EXPECT_EQ(Time(), "0:00 / 0:04");  // 5 s at 1.25 times the speed
-    EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > 0; }));
-    Edit("Edit4")->setText("200");  // twice the speed: 2.5 s
-    EXPECT_TRUE(Time().endsWith(" / 0:02")) << Time().toStdString();
-    Edit("Edit4")->setText("2x");  // while typing: the last tempi play on, no error box
-    EXPECT_EQ(Listen()->text(), "Stopp");
-    KeepPitch()->setChecked(true);
-    EXPECT_EQ(Listen()->text(), "Stopp");
-    QTest::mouseClick(Listen(), Qt::LeftButton);
-    EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
-    EXPECT_EQ(Slider()->value(), 0);
-    EXPECT_TRUE(errors.texts.isEmpty());
-    EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));  // playing writes nothing
-    converter.close();
-}
-
-TEST_F(ConverterPlaybackTest, TheSongsEndStopsItAndReturnsToTheStart) {
-    WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 0.5, {{440}, {440}}));
-    Fill(folder / "in.wav", "", "", "");  // both tempi empty: the source as it is
-    ShowActive(converter);
-    QTest::mouseClick(Listen(), Qt::LeftButton);
-    EXPECT_EQ(Time(), "0:00 / 0:00");
-    EXPECT_EQ(Listen()->text(), "Stopp");
-    EXPECT_TRUE(WaitUntil([&] { return Listen()->text() != "Stopp"; }));
-    EXPECT_EQ(Slider()->value(), 0);
-    converter.close();
-}
-
-TEST_F(ConverterPlaybackTest, BadTempiAndBadSourcesPlayNothing) {
-    WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, {{440}, {440}}));
-    const struct {
-        const char *source, *from, *to, *message;
-    } cases[] = {{"in.wav", "abc", "120", "'abc' ist kein gültiger Gleitkommawert."},
-                 {"in.wav", "120", "", "'' ist kein gültiger Gleitkommawert."},
-                 {"in.wav", "0", "120", "Gleitkommadivision durch Null."},
-                 {"none.wav", "120", "100", "Datei nicht gefunden."}};
-    ShowActive(converter);
-    for (const auto& c : cases) {
-        Fill(folder / c.source, "", c.from, c.to);
-        CapturedErrors errors;
-        QTest::mouseClick(Listen(), Qt::LeftButton);
-        EXPECT_EQ(errors.texts, QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
-    }
-    converter.close();
-}
-
-TEST_F(ConverterPlaybackTest, PitchItChangingTheSourceAndClosingStopIt) {
-    WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 5, {{440}, {440}}));
-    ShowActive(converter);
-    const std::vector<std::function<void()>> stops = {
-        [&] { QTest::mouseClick(Button("Button3"), Qt::LeftButton); },
-        [&] { Edit("Edit1")->setText(QString::fromStdString(folder / "other.wav")); },
-        [&] { converter.close(); }};
-    for (const auto& stop : stops) {
-        Fill(folder / "in.wav", folder / "out.wav", "100", "100");
-        ShowActive(converter);
-        QTest::mouseClick(Listen(), Qt::LeftButton);
-        ASSERT_EQ(Listen()->text(), "Stopp");
-        stop();
-        EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
-    }
-    EXPECT_TRUE(std::filesystem::exists(folder / "out.wav"));  // "Pitch it!" ran
-}
-
-TEST_F(ConverterPlaybackTest, WithoutASoundServerTheWindowSaysSoAndStaysUsable) {
-    WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 5, {{440}, {440}}));
-    Fill(folder / "in.wav", folder / "out.wav", "100", "100");
-    ShowActive(converter);
-    CapturedErrors errors;
-    QTest::mouseClick(Listen(), Qt::LeftButton);
-    ASSERT_EQ(Listen()->text(), "Stopp");
-    server.Kill();  // gone while playing
-    EXPECT_TRUE(WaitUntil([&] { return !errors.texts.isEmpty(); }));
-    ASSERT_EQ(errors.texts.size(), 1);
-    EXPECT_TRUE(errors.texts[0].startsWith(QString::fromUtf8("Keine Audioausgabe verfügbar (")))
-        << errors.texts[0].toStdString();
-    EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
-    QTest::mouseClick(Listen(), Qt::LeftButton);  // none at all: the same box, at once
-    ASSERT_EQ(errors.texts.size(), 2);
-    EXPECT_TRUE(errors.texts[1].startsWith(QString::fromUtf8("Keine Audioausgabe verfügbar (")));
-    EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
-    QTest::mouseClick(Button("Button3"), Qt::LeftButton);  // the window still converts
-    EXPECT_TRUE(std::filesystem::exists(folder / "out.wav"));
     converter.close();
 }
 
