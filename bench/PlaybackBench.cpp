@@ -190,7 +190,9 @@ int main(int argc, char** argv) {
             });
         QuietSink sink;
         Player player(sink);
-        player.Play(longSong, 100, 125, PlayedPitch::kKept);
+        // Slower, so that the song outlasts the measurement: its end drains the stream, which the
+        // server counts as running dry.
+        player.Play(longSong, 100, 80, PlayedPitch::kKept);
         std::this_thread::sleep_for(std::chrono::duration<double>(underrunSeconds));
         const int64_t underruns = player.figures().underruns;
         busy = false;
