@@ -28,13 +28,13 @@ AudioOutputUnavailable::AudioOutputUnavailable(const std::string& reason)
 
 PulseOutput::PulseOutput(const StreamFormat& format, Render render, Lost lost)
     : render_(std::move(render)), lost_(std::move(lost)) {
-    pa_sample_spec spec{};
-    spec.format = PulseSamples(format.samples);
-    spec.rate = static_cast<uint32_t>(format.rate);
-    spec.channels = static_cast<uint8_t>(format.channels);
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PulseSamples(format.samples);
+    sampleFormat.rate = static_cast<uint32_t>(format.rate);
+    sampleFormat.channels = static_cast<uint8_t>(format.channels);
+    if (!pa_sample_spec_valid(&sampleFormat))
         throw AudioOutputUnavailable(pa_strerror(PA_ERR_NOTSUPPORTED));
-    frameBytes_ = pa_frame_size(&spec);
+    frameBytes_ = pa_frame_size(&sampleFormat);
 
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) throw AudioOutputUnavailable(pa_strerror(PA_ERR_INTERNAL));
@@ -53,14 +53,15 @@ PulseOutput::PulseOutput(const StreamFormat& format, Render render, Lost lost)
             if (!PA_CONTEXT_IS_GOOD(state)) Fail();
             return state == PA_CONTEXT_READY;
         });
-        stream_ = pa_stream_new(context_, "Anhören", &spec, nullptr);
+        stream_ = pa_stream_new(context_, "Anhören", &sampleFormat, nullptr);
         if (!stream_) Fail();
         pa_stream_set_state_callback(stream_, OnStreamState, this);
         pa_stream_set_write_callback(stream_, OnWrite, this);
         pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<uint32_t>(-1);
-        buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &spec));
+        buffer.tlength =
+            static_cast<uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &sampleFormat));
         buffer.prebuf = static_cast<uint32_t>(-1);
         buffer.minreq = static_cast<uint32_t>(-1);
         buffer.fragsize = static_cast<uint32_t>(-1);
