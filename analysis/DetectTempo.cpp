@@ -48,6 +48,7 @@ int64_t ReadSong(SoundFile& song, BeatTracker& tracker, OnsetStrength& onsets, P
         const int64_t percent =
             info.frames > 0 ? std::min<int64_t>(100, read * 100 / info.frames) : 0;
         if (percent > reported) sink.Report(reported = percent);
+        sink.Working();
     }
     return read;
 }
@@ -155,6 +156,7 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     const double hop = tracker.hopSeconds();
     const std::vector<double> curve = WithoutRareSpikes(tracker.onsets());
     const std::vector<double> beats = tracker.Beats();
+    sink.Working();
     if (beats.size() < 8) throw TempoNotFound(kNoSteadyTempo);
     const double block = static_cast<double>(OnsetStrength::kBlock) / info.samplerate;
     // The likeliest grid that the music stands out on; another where a lossy codec's smearing,
@@ -162,6 +164,7 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     std::optional<BeatGrid> grid;
     double confidence = 0;
     for (const BeatGrid& candidate : CandidateGrids(beats, onsets.values(), block)) {
+        sink.Working();
         confidence =
             Confidence(BeatSalience(curve, candidate.period / hop, candidate.firstBeat / hop));
         if (confidence >= kLeastConfidence) {

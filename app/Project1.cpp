@@ -3,7 +3,8 @@
 // opens with it as its source once the main window is up. --help and --version answer without
 // any window, and so does a usage error. Whatever the first sight of the main window does not need
 // waits until it is on its way to the screen: the converter window is made after it is shown, the
-// icon once the event loop runs, the audio module at the first conversion or detection.
+// icon once the event loop runs, the audio module at the first conversion or detection. A stop
+// signal ends it without leaving a half-written copy behind.
 #include <QTimer>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/OnDemandAudioWork.h"
 #include "app/ProgramIcon.h"
+#include "app/QuitOnStopSignal.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/qt/Application.h"
@@ -35,7 +37,8 @@ int main(int argc, char** argv) {
     form1.show();
     TForm2 form2(audioWork);
     form1.SetConverterWindow(form2);
+    const QuitOnStopSignal quitOnStop(form2);
     QTimer::singleShot(0, [] { Application::setWindowIcon(ProgramIcon()); });
     if (file) QTimer::singleShot(0, &form1, [&form1, &file] { form1.OpenConverterWith(*file); });
-    return application.Run();
+    return quitOnStop.StatusAfterRun(application.Run());
 }

@@ -1,17 +1,22 @@
 #include "app/Unit2.h"
 
+#include <QCloseEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <initializer_list>
 
 #include "meter/TempoText.h"
 #include "platform/Exceptions.h"
 #include "platform/TextToFloat.h"
+#include "platform/TimeGoneAndLeft.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/WindowsLook.h"
+#include "platform/qt/WorkAside.h"
 #include "playback/PlaybackMessages.h"
 
 namespace {
@@ -19,6 +24,8 @@ namespace {
 constexpr int kOuterWidth = 409;
 constexpr int kOuterHeight = 268;
 const char* const kStartCaption = "Pitch it!";
+const char* const kCloseCaption = "Schließen";
+const char* const kStopWorkCaption = "Abbrechen";
 const char* const kListenCaption = "Anhören";
 const char* const kStopCaption = "Stopp";
 
@@ -72,6 +79,8 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     connect(TrackBar1, &QSlider::sliderMoved, this, [this](int frame) { ShowPlayed(frame); });
     OnFileDrop(
         [this](QWidget* at, const QString& path) { (at == Edit2 ? Edit2 : Edit1)->setText(path); });
+    timesTicker_.setInterval(1000);
+    connect(&timesTicker_, &QTimer::timeout, this, [this] { ShowTimes(); });
 }
 
 void TForm2::SetSourceFile(const QString& path) { Edit1->setText(path); }
@@ -99,44 +108,107 @@ void TForm2::Button2Click() {
     if (SaveDialog1.Execute(this)) Edit2->setText(SaveDialog1.FileName());
 }
 
-void TForm2::Button4Click() { close(); }
+void TForm2::Button4Click() {
+    if (running_) return StopWork();
+    close();
+}
 
-template <typename Work>
-void TForm2::WhileBusy(QPushButton* captioned, Work work) {
+// Closing while work runs stops it if it can be stopped, and closes once it has ended.
+void TForm2::closeEvent(QCloseEvent* event) {
+    if (!running_) return Form::closeEvent(event);
+    closeWhenDone_ = true;
+    if (stoppable_) StopWork();
+    event->ignore();
+}
+
+void TForm2::StopWork() {
+    if (running_) running_->Stop();
+}
+
+bool TForm2::WhileBusy(QPushButton* captioned, bool stoppable,
+                       const std::function<Job()>& prepare) {
     SetInputsEnabled(false);
     captioned_ = captioned;
-    // Whatever happens, the window stays usable: an error leaves it as a finished run does,
-    // and then reaches the error box.
+    // Whatever happens, the window stays usable: an error or a stop leaves it as a finished run
+    // does, and an error then reaches the error box.
     struct Restore {
         TForm2& form;
         ~Restore() {
+            form.running_ = nullptr;
+            form.stoppable_ = false;
+            form.timesTicker_.stop();
+            form.ProgressBar1->setTextVisible(false);
+            form.Button4->setText(QString::fromUtf8(kCloseCaption));
             form.Finished();
             form.captioned_ = nullptr;
             form.SetInputsEnabled(true);
+            if (std::exchange(form.closeWhenDone_, false)) form.close();
         }
     } restore{*this};
-    work();
+    const Job job = prepare();
+    QueuedProgress progress(*this, *this);
+    running_ = &progress;
+    workClock_.start();
+    if (stoppable) OfferStop();
+    try {
+        RunAside(
+            *this, [&] { job(progress); },
+            [this](QWidget* receiver, QEvent* event) { return AdmitWhileBusy(receiver, event); });
+    } catch (const WorkStopped&) {
+        return false;
+    }
+    return true;
+}
+
+void TForm2::OfferStop() {
+    stoppable_ = true;
+    Button4->setText(QString::fromUtf8(kStopWorkCaption));
+    Button4->setEnabled(true);
+    ShowTimes();
+    timesTicker_.start();
+    if (closeWhenDone_) StopWork();
+}
+
+void TForm2::ShowTimes() {
+    const auto gone = std::chrono::seconds(workClock_.elapsed() / 1000);
+    ProgressBar1->setFormat(QString::fromStdString(TimeGoneAndLeft(gone, ProgressBar1->value())));
+    ProgressBar1->setTextVisible(true);
+}
+
+bool TForm2::AdmitWhileBusy(QWidget* receiver, QEvent* event) {
+    if (!stoppable_) return false;
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        StopWork();
+        return false;
+    }
+    return receiver == Button4;
 }
 
 void TForm2::Button3Click() {
     StopPlaying();
     warning_.clear();
-    WhileBusy(Button3, [this] {
+    const bool ended = WhileBusy(Button3, false, [this]() -> Job {
         const double sourceTempo = TextToFloat(Edit3->text().toStdString());
         const double targetTempo = TextToFloat(Edit4->text().toStdString());
-        work_.ConvertWaveTempo(Edit1->text().toStdString(), Edit2->text().toStdString(),
-                               sourceTempo, targetTempo, *this,
-                               CheckBox1->isChecked() ? Pitch::kKept : Pitch::kFollowsTempo);
+        const Pitch pitch = CheckBox1->isChecked() ? Pitch::kKept : Pitch::kFollowsTempo;
+        return [this, source = Edit1->text().toStdString(), target = Edit2->text().toStdString(),
+                sourceTempo, targetTempo, pitch](ProgressSink& sink) {
+            work_.ConvertWaveTempo(source, target, sourceTempo, targetTempo, sink, pitch);
+        };
     });
-    if (!warning_.empty()) throw Exception("Warnung: " + warning_);
+    if (ended && !warning_.empty()) throw Exception("Warnung: " + warning_);
 }
 
 void TForm2::Button5Click() {
     StopPlaying();
-    WhileBusy(nullptr, [this] {
-        const TempoEstimate estimate = work_.DetectTempo(Edit1->text().toStdString(), *this);
-        Edit3->setText(QString::fromStdString(TempoText(estimate.bpm)));
+    TempoEstimate estimate{};
+    const bool ended = WhileBusy(nullptr, true, [this, &estimate]() -> Job {
+        return [this, &estimate, path = Edit1->text().toStdString()](ProgressSink& sink) {
+            estimate = work_.DetectTempo(path, sink);
+        };
     });
+    if (ended) Edit3->setText(QString::fromStdString(TempoText(estimate.bpm)));
 }
 
 void TForm2::SetInputsEnabled(bool enabled) {
@@ -228,11 +300,16 @@ void TForm2::Failed(const std::string& message) {
 void TForm2::Report(int64_t percent) {
     ProgressBar1->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
     if (captioned_) captioned_->setText(QString::number(percent) + "%");
+    if (stoppable_) ShowTimes();
     ProgressBar1->repaint();
     if (captioned_) captioned_->repaint();
 }
 
 void TForm2::Warning(const std::string& message) { warning_ = message; }
+
+void TForm2::PathChosen(ConversionPath path) {
+    if (path != ConversionPath::kExact) OfferStop();
+}
 
 void TForm2::Finished() {
     Button3->setText(kStartCaption);

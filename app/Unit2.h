@@ -6,14 +6,21 @@
 // must outlive the window. "Anhören" plays the source as the copy will sound (the work's player),
 // following the tempo fields and "Tonhöhe halten" while it plays, with the position on the slider
 // and the copy's time beside it. Created hidden; the main window shows it modally. Its fields
-// keep their contents between showings.
+// keep their contents between showings. Conversions and detections run on a worker thread while
+// the window stays alive; all but the plain WAV speed change can be stopped ("Abbrechen", Esc,
+// closing the window, StopWork), with the time gone and left on the bar. The plain speed change
+// runs to its end with no input taken, a close waiting for it.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "app/AudioWork.h"
+#include "app/QueuedProgress.h"
 #include "converter/ProgressSink.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Form.h"
@@ -28,10 +35,16 @@ public:
     void SetSourceTempoText(const std::string& text);
     void SetSourceFile(const QString& path);
 
+    // Stops the work under way, whatever it is (the program is ending); the window then is as
+    // before it began, the old target kept.
+    void StopWork();
+
     // Progress of a conversion, shown at once; a warning once it has finished, in the error box.
+    // On the window's thread (the work's own sink hands them on).
     void Report(int64_t percent) override;
     void Warning(const std::string& message) override;
     void Finished() override;
+    void PathChosen(ConversionPath path) override;
 
     // The player's news, from its threads: handed to the window's own.
     void Position(int64_t sourceFrame) override;
@@ -41,6 +54,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Button1Click();
@@ -56,16 +70,28 @@ private:
     void StopPlaying();
     void ShowPlayed(int64_t sourceFrame);
     void SetInputsEnabled(bool enabled);
-    // Runs `work` with every input disabled; whatever happens, the window is usable afterwards
-    // (an error then reaches the error box). `captioned` shows the percentage on its caption.
-    template <typename Work>
-    void WhileBusy(QPushButton* captioned, Work work);
+    // The work for the worker thread, made from the fields on the window's own.
+    using Job = std::function<void(ProgressSink& sink)>;
+    // Disables every input, runs `prepare` and then its job on a worker thread; whether the job
+    // ran to its end (false when stopped). Whatever happens, the window is usable afterwards (an
+    // error then reaches the error box). `captioned` shows the percentage on its caption.
+    bool WhileBusy(QPushButton* captioned, bool stoppable, const std::function<Job()>& prepare);
+    // Turns "Schließen" into "Abbrechen" and shows the time on the bar.
+    void OfferStop();
+    void ShowTimes();
+    // What input reaches the window while work runs: "Abbrechen" and Esc where it can be stopped.
+    bool AdmitWhileBusy(QWidget* receiver, QEvent* event);
 
     const AudioWork& work_;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
-    QPushButton* captioned_ = nullptr;    // the button whose caption shows the progress, if any
-    std::string warning_;                 // of the conversion under way
+    QPushButton* captioned_ = nullptr;   // the button whose caption shows the progress, if any
+    std::string warning_;                // of the conversion under way
+    QueuedProgress* running_ = nullptr;  // the work under way, if any
+    bool stoppable_ = false;             // of the work under way
+    bool closeWhenDone_ = false;         // a close asked for while work ran
+    QElapsedTimer workClock_;
+    QTimer timesTicker_;                  // the time gone on the bar, while it grows
     std::unique_ptr<SongPlayer> player_;  // made at the first "Anhören"
     std::pair<double, double> playedTempi_{1, 1};
 };

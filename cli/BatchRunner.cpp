@@ -19,8 +19,11 @@ public:
         : display_(display), bar_(bar), file_(file), stop_(stop) {}
 
     void Report(int64_t percent) override {
-        if (stop_.load() != 0) throw Stopped();
+        Working();
         display_.Update(bar_, static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+    }
+    void Working() override {
+        if (stop_.load() != 0) throw Stopped();
     }
     void Warning(const std::string& message) override {
         display_.Say(std::string(kProgram) + ": " + file_ + ": Warnung: " + message);

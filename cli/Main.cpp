@@ -15,12 +15,12 @@
 #include "cli/BatchRunner.h"
 #include "cli/ConversionSet.h"
 #include "cli/ProgressDisplay.h"
-#include "cli/StopSignals.h"
 #include "cli/UsageError.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/TagCarrying.h"
 #include "platform/LibraryNotes.h"
 #include "platform/ReplacementFile.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -148,7 +148,8 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
 
 int main(int argc, char** argv) {
     std::FILE* const errors = SilenceLibraryNotes();
-    CatchStopSignals();  // a list on a pipe may be read before any file
+    CatchStopSignals(
+        "tempolot-convert: abgebrochen\n");  // a list on a pipe may be read before any file
     Arguments arguments;
     ConversionSet set;
     try {

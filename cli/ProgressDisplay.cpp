@@ -5,19 +5,14 @@
 
 #include <algorithm>
 
+#include "platform/TimeGoneAndLeft.h"
+
 namespace {
 
 int TerminalWidth(std::FILE* out) {
     winsize size{};
     if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
     return 80;
-}
-
-std::string Duration(std::chrono::seconds seconds) {
-    const long total = static_cast<long>(seconds.count());
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
 }
 
 }  // namespace
@@ -78,9 +73,7 @@ void ProgressDisplay::Draw() {
 std::string ProgressDisplay::BarLine(const Bar& bar) const {
     using std::chrono::seconds;
     const auto gone = std::chrono::duration_cast<seconds>(Clock::now() - bar.start);
-    std::string times = Duration(gone);
-    if (bar.percent > 0)
-        times += ", noch " + Duration(seconds(gone.count() * (100 - bar.percent) / bar.percent));
+    const std::string times = TimeGoneAndLeft(gone, bar.percent);
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3d %%", bar.percent);
     const int width = TerminalWidth(out_);

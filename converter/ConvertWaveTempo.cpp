@@ -58,6 +58,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
     };
     if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan) {
         if (tags == Tags::kCarried) carrying.emplace(source, SF_FORMAT_WAV, targetTempo, q + 1);
+        sink.PathChosen(ConversionPath::kExact);
         ConvertExactWave(source, *exact.plan, targetPath, q, sink, ExactWaveSpeed(), finish,
                          existing);
     } else {
@@ -66,6 +67,8 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
         if (!decoded.IsOpen()) RefuseUnreadable(exact, why);
         if (tags == Tags::kCarried)
             carrying.emplace(source, decoded.info().format, targetTempo, q + 1);
+        sink.PathChosen(pitch == Pitch::kKept ? ConversionPath::kPitchKept
+                                              : ConversionPath::kGeneral);
         if (pitch == Pitch::kKept)
             ConvertKeepingPitch(decoded, targetPath, container, q, sink, finish, existing);
         else

@@ -209,6 +209,7 @@ void Resample(SoundFile& source, SoundFile& target, const Mapping& map, double q
                                   map, channels, q, speed);
         writer.Submit(made);
         k += made;
+        sink.Working();
     }
     writer.Finish();
 }

@@ -41,6 +41,7 @@ public:
 
 private:
     void Report(int64_t percent) {
+        sink_.Working();
         if (percent <= reported_) return;
         sink_.Report(percent);
         reported_ = percent;

@@ -306,10 +306,12 @@ TEST_F(ConverterWindowTest, ErkennenWritesTheSourcesTempoWithTheBarRunning) {
     Fill(folder / "song.wav", folder / "out.wav", "99,000", "128");
     std::vector<std::pair<int, QString>> seen;  // the bar and the start button at each repaint
     PaintWatch watch;
-    bool disabled = true;
+    bool disabled = true, stoppable = true;  // every input but "Abbrechen"
     watch.onPaint = [&] {
         seen.emplace_back(Bar()->value(), Button("Button3")->text());
-        for (QWidget* input : Inputs()) disabled &= !input->isEnabled();
+        for (QWidget* input : Inputs())
+            if (input != Button("Button4")) disabled &= !input->isEnabled();
+        stoppable &= Button("Button4")->isEnabled() && Button("Button4")->text() == "Abbrechen";
     };
     ShowActive(converter);
     Bar()->installEventFilter(&watch);
@@ -322,6 +324,7 @@ TEST_F(ConverterWindowTest, ErkennenWritesTheSourcesTempoWithTheBarRunning) {
     EXPECT_NEAR(QString(text).replace(',', '.').toDouble(), 123.45, 0.02) << text.toStdString();
     ASSERT_GE(seen.size(), 5u);
     EXPECT_TRUE(disabled);
+    EXPECT_TRUE(stoppable);
     bool midway = false;
     for (const auto& [value, caption] : seen) {
         midway |= value > 30 && value < 70;

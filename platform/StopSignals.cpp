@@ -1,16 +1,22 @@
-#include "cli/StopSignals.h"
+#include "platform/StopSignals.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "platform/LiveTemporaries.h"
 
 namespace {
 
 constexpr suseconds_t kGraceMicroseconds = 800'000;
-constexpr char kStopped[] = "tempolot-convert: abgebrochen\n";
+
+const char* said = "";
+std::size_t saidLength = 0;
+int notice[2] = {-1, -1};
 
 std::atomic<int> requested{0};
 std::atomic<bool> ending{false};
@@ -18,6 +24,8 @@ std::atomic<bool> ending{false};
 extern "C" void OnStopSignal(int signal) {
     int none = 0;
     if (!requested.compare_exchange_strong(none, signal)) EndStopped(signal);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t told = write(notice[1], &byte, 1);
     // setitimer is one system call on Linux, safe here though POSIX does not list it.
     itimerval grace{};
     grace.it_value.tv_usec = kGraceMicroseconds;
@@ -36,19 +44,30 @@ void Catch(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-void CatchStopSignals() {
-    Catch(SIGINT, OnStopSignal);
-    Catch(SIGTERM, OnStopSignal);
+void CatchStopSignals(const char* stoppedLine) {
+    said = stoppedLine;
+    saidLength = std::strlen(stoppedLine);
+    if (notice[0] < 0 && pipe2(notice, O_CLOEXEC | O_NONBLOCK) != 0) notice[0] = notice[1] = -1;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) Catch(signal, OnStopSignal);
     Catch(SIGALRM, OnGraceOver);
 }
 
 const std::atomic<int>& StopSignal() { return requested; }
 
+int StopNotice() { return notice[0]; }
+
 // Async-signal-safe: it runs in the handlers too.
 void EndStopped(int signal) {
+    // A signal that came now would find the ending under way and wait for it, on this thread.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&stops, stop);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     if (ending.exchange(true))
         for (;;) pause();  // another thread is ending the program
     RemoveLiveTemporaries();
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kStopped, sizeof kStopped - 1);
+    if (saidLength > 0) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, said, saidLength);
+    }
     _exit(128 + signal);
 }

@@ -1,0 +1,8 @@
+// The time a task has taken and, once some of it is done, the time it still needs at the same
+// pace: "1:05" or "1:05, noch 2:10" (minutes and seconds).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+std::string TimeGoneAndLeft(std::chrono::seconds gone, int percentDone);
