@@ -157,17 +157,6 @@ std::unique_ptr<QMimeData> Drag(const QList<QUrl>& urls, const QString& text = {
     return data;
 }
 
-// Drags `data` onto `window` at `at` and drops it; whether the window took the drag.
-bool DragAndDrop(QWidget& window, QPoint at, const QMimeData& data) {
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    return enter.isAccepted() && move.isAccepted();
-}
-
 class DroppingTest : public MainWindowTest {
 protected:
     DroppingTest() { form.SetConverterWindow(converter); }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -47,4 +49,15 @@ public:
 // Runs action once the event loop next turns, for windows that block in a loop of their own.
 inline void WhenIdle(std::function<void()> action) {
     QTimer::singleShot(0, qApp, std::move(action));
+}
+
+// Drags `data` onto `window` at `at` and drops it; whether the window took the drag.
+inline bool DragAndDrop(QWidget& window, QPoint at, const QMimeData& data) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return enter.isAccepted() && move.isAccepted();
 }

@@ -1,0 +1,246 @@
+// Long work in the converter window: its event loop runs while a conversion or detection does;
+// every kind but the plain WAV speed change stops on "Abbrechen", Esc and the close box, keeping
+// the old target; the plain speed change takes no input at all and runs to its end.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "tests/app/ConverterWindowFixture.h"
+#include "tests/support/SongMaker.h"
+#include "tests/support/SoundSamples.h"
+#include "tests/support/WaveBytes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class StopBy { kAbbrechen, kEscape, kCloseBox };
+
+struct Stopping {
+    const char* name;
+    StopBy by;
+    bool detecting;  // "Erkennen" rather than "Pitch it!" with the pitch kept
+};
+
+void PrintTo(const Stopping& s, std::ostream* out) { *out << s.name; }
+
+class StopsOnRequest : public ConverterWindowTest, public testing::WithParamInterface<Stopping> {
+protected:
+    void Stop(StopBy by) {
+        switch (by) {
+            case StopBy::kAbbrechen:
+                QTest::mouseClick(Button("Button4"), Qt::LeftButton);
+                break;
+            case StopBy::kEscape: {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : &converter, Qt::Key_Escape);
+                break;
+            }
+            case StopBy::kCloseBox:
+                converter.close();  // as the window manager's close asks
+                break;
+        }
+    }
+};
+
+TEST_P(StopsOnRequest, KeepingTheOldTargetAndTheWindowAsBefore) {
+    const Stopping& c = GetParam();
+    const std::string source = folder / "in.wav", target = folder / "out.wav";
+    if (c.detecting) {
+        WriteSound(source, MakeSong({126, 600}));  // ten minutes: a second or more to read
+    } else {
+        WriteBytes(source, CanonicalWave(TestFrames(120 * 44100)));  // seconds of stretching
+    }
+    const Bytes old{'o', 'l', 'd'};
+    WriteBytes(target, old);
+    Fill(source, target, "99,000", "128");
+    ShowActive(converter);
+    KeepPitch()->setChecked(!c.detecting);
+
+    // What the window does while the work runs, seen from a timer on its own thread.
+    int ticks = 0, stoppedAt = -1;
+    bool offeredStop = false, timesShown = false;
+    Clock::time_point stopped;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++ticks;
+        if (stoppedAt >= 0) return;
+        offeredStop |= Button("Button4")->isEnabled() && Button("Button4")->text() == "Abbrechen";
+        timesShown |=
+            Bar()->isTextVisible() && QRegularExpression("^\\d+:\\d\\d(, noch \\d+:\\d\\d)?$")
+                                          .match(Bar()->text())
+                                          .hasMatch();
+        // Once the loop has run a while and the progress has moved (the pitch-kept conversion
+        // past its study pass).
+        if (ticks >= 5 && Bar()->value() >= (c.detecting ? 1 : 6)) {
+            stoppedAt = Bar()->value();
+            stopped = Clock::now();
+            Stop(c.by);
+        }
+    });
+    watch.start();
+    CapturedErrors errors;
+    QTest::mouseClick(Button(c.detecting ? "Button5" : "Button3"), Qt::LeftButton);
+    const auto latency = Clock::now() - stopped;
+    watch.stop();
+
+    ASSERT_GE(stoppedAt, 0)
+        << "the work ended before the window's loop had run and the progress moved";
+    EXPECT_TRUE(offeredStop);
+    EXPECT_TRUE(timesShown) << Bar()->text().toStdString();
+    EXPECT_LT(stoppedAt, 50) << "stopped long before the end";
+    RecordProperty(
+        "StopLatencyMs",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(latency).count()));
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+    EXPECT_EQ(ReadBytes(target), old);
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.wav", "out.wav"})) << "no temporary";
+    ExpectReady();
+    EXPECT_EQ(Button("Button4")->text(), QString::fromUtf8("Schließen"));
+    EXPECT_FALSE(Bar()->isTextVisible());
+    EXPECT_EQ(Edit("Edit3")->text(), "99,000");  // no tempo proposed
+    EXPECT_EQ(Edit("Edit4")->text(), "128");
+    EXPECT_EQ(KeepPitch()->isChecked(), !c.detecting);
+    EXPECT_EQ(converter.isVisible(), c.by != StopBy::kCloseBox);
+    converter.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StopsOnRequest,
+    testing::Values(Stopping{"AbbrechenKeepingPitch", StopBy::kAbbrechen, false},
+                    Stopping{"EscapeKeepingPitch", StopBy::kEscape, false},
+                    Stopping{"CloseBoxKeepingPitch", StopBy::kCloseBox, false},
+                    Stopping{"AbbrechenDetecting", StopBy::kAbbrechen, true},
+                    Stopping{"CloseBoxDetecting", StopBy::kCloseBox, true}),
+    [](const testing::TestParamInfo<Stopping>& info) { return std::string(info.param.name); });
+
+// Counts the repaints of the widgets it filters.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The work of the window, slowed down so that input can be sent while it runs.
+class SlowedWork : public DirectAudioWork {
+public:
+    void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
+                          double sourceTempo, double targetTempo, ProgressSink& sink,
+                          Pitch pitch) const override {
+        struct Slowed : ProgressSink {
+            ProgressSink& to;
+            explicit Slowed(ProgressSink& sink) : to(sink) {}
+            void Report(int64_t percent) override {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                to.Report(percent);
+            }
+            void Warning(const std::string& message) override { to.Warning(message); }
+            void Finished() override { to.Finished(); }
+            void PathChosen(ConversionPath path) override { to.PathChosen(path); }
+            void Working() override { to.Working(); }
+        } slowed(sink);
+        DirectAudioWork::ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, slowed,
+                                          pitch);
+    }
+};
+
+class PlainSpeedChange : public ConverterWindowTest {
+protected:
+    PlainSpeedChange() {
+        WriteBytes(source, CanonicalWave(TestFrames(5 * 44100)));
+        WriteBytes(target, Bytes{'o', 'l', 'd'});
+    }
+    QLineEdit* Field(const char* name) { return slow.findChild<QLineEdit*>(name); }
+    QPushButton* Control(const char* name) { return slow.findChild<QPushButton*>(name); }
+    QProgressBar* SlowBar() { return slow.findChild<QProgressBar*>("ProgressBar1"); }
+
+    // Runs "Pitch it!" with `midway` called once, on the window's thread, while the bar is
+    // between 20 and 80; then expects the whole copy.
+    void ConvertWith(const std::function<void()>& midway) {
+        for (const auto& [name, text] : {std::pair{"Edit1", source},
+                                         {"Edit2", target},
+                                         {"Edit3", std::string("120")},
+                                         {"Edit4", std::string("150")}})
+            Field(name)->setText(QString::fromStdString(text));
+        bool sent = false;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const int value = SlowBar()->value();
+            closeOffered |= Control("Button4")->isEnabled();
+            if (!sent && value > 20 && value < 80) {
+                sent = true;
+                midway();
+            }
+        });
+        watch.start();
+        CapturedErrors errors;
+        QTest::mouseClick(Control("Button3"), Qt::LeftButton);
+        watch.stop();
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+        EXPECT_EQ(ReadBytes(target).size(), 44u + 4u * (5 * 44100 * 4 / 5));  // ratio 1.25
+    }
+
+    const std::string source = folder / "in.wav", target = folder / "out.wav";
+    SlowedWork slowedWork;
+    TForm2 slow{slowedWork};
+    bool closeOffered = false;  // Button4 enabled at any time during the work
+};
+
+TEST_F(PlainSpeedChange, TakesNoClickKeyOrDropUntilItEnds) {
+    ShowActive(slow);
+    QCheckBox* keep = slow.findChild<QCheckBox*>("CheckBox1");
+    const auto dropped = std::make_unique<QMimeData>();
+    dropped->setUrls({QUrl::fromLocalFile("/music/other.flac")});
+    PaintCount painted;
+    ConvertWith([&] {
+        Field("Edit1")->installEventFilter(&painted);
+        Field("Edit1")->update();  // as when another window has lain over it
+        QTest::mouseClick(Control("Button4"), Qt::LeftButton);  // "Schließen"
+        QTest::mouseClick(keep, Qt::LeftButton);
+        QTest::keyClick(&slow, Qt::Key_Escape);
+        QTest::keyClick(&slow, Qt::Key_Return);  // the default button
+        QTest::keyClicks(Field("Edit4"), "9");
+        EXPECT_FALSE(DragAndDrop(slow, Field("Edit1")->geometry().center(), *dropped));
+    });
+    EXPECT_GE(painted.paints, 1) << "repainted while it worked";
+    Field("Edit1")->removeEventFilter(&painted);
+    EXPECT_FALSE(closeOffered);
+    EXPECT_TRUE(slow.isVisible());
+    EXPECT_FALSE(keep->isChecked());
+    EXPECT_EQ(Field("Edit1")->text().toStdString(), source);
+    EXPECT_EQ(Field("Edit4")->text(), "150");
+    EXPECT_EQ(Control("Button3")->text(), "Pitch it!");
+    EXPECT_TRUE(Control("Button4")->isEnabled());
+    slow.close();
+}
+
+// The close box waits for the end, as a window that runs the work itself would.
+TEST_F(PlainSpeedChange, ClosesOnlyOnceItHasEnded) {
+    ShowActive(slow);
+    bool visibleAfterClose = false;
+    ConvertWith([&] {
+        slow.close();
+        visibleAfterClose = slow.isVisible();
+    });
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_FALSE(slow.isVisible());
+}
+
+}  // namespace
