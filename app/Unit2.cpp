@@ -146,13 +146,14 @@ bool TForm2::WhileBusy(QPushButton* captioned, bool stoppable,
         }
     } restore{*this};
     const Job job = prepare();
-    QueuedProgress progress(*this, *this);
+    CallQueue toWindow;
+    QueuedProgress progress(toWindow, *this);
     running_ = &progress;
     workClock_.start();
     if (stoppable) OfferStop();
     try {
         RunAside(
-            *this, [&] { job(progress); },
+            *this, toWindow, [&] { job(progress); },
             [this](QWidget* receiver, QEvent* event) { return AdmitWhileBusy(receiver, event); });
     } catch (const WorkStopped&) {
         return false;

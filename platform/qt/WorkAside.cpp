@@ -57,9 +57,9 @@ private:
 
 }  // namespace
 
-void RunAside(QWidget& window, const std::function<void()>& work, const InputGate& gate) {
+void RunAside(QWidget& window, CallQueue& toWindow, const std::function<void()>& work,
+              const InputGate& gate) {
     const InputHold hold(window, gate);
-    QObject here;  // the end arrives after everything the work has queued before it
     bool ended = false;
     std::exception_ptr error;
     std::thread worker([&] {
@@ -68,8 +68,7 @@ void RunAside(QWidget& window, const std::function<void()>& work, const InputGat
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            &here, [&ended] { ended = true; }, Qt::QueuedConnection);
+        toWindow.Post([&ended] { ended = true; });  // after everything the work has posted
     });
     // Not a nested QEventLoop: quitting the application ends those, and the work would be left
     // running. This loop waits for the work whatever else happens.

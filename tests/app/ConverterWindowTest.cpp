@@ -179,12 +179,16 @@ TEST_F(ConverterWindowTest, FileErrorsSayWhichFileIsAtFault) {
                  {folder / "in.wav", here, "Das Ziel ist ein Ordner."},
                  {here, folder / "out.wav", "Die Quelldatei ist ein Ordner."}};
     converter.show();
-    for (const auto& c : cases) {
-        Fill(c.source, c.target, "120", "100");
-        CapturedErrors errors;
-        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
-        EXPECT_EQ(errors.texts, QStringList{QString::fromUtf8(c.message)}) << c.target;
-        ExpectReady();
+    for (const bool keep : {false, true}) {  // the plain path, and one that can be stopped
+        KeepPitch()->setChecked(keep);
+        for (const auto& c : cases) {
+            Fill(c.source, c.target, "120", "100");
+            CapturedErrors errors;
+            QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+            EXPECT_EQ(errors.texts, QStringList{QString::fromUtf8(c.message)}) << c.target;
+            ExpectReady();
+            EXPECT_EQ(Button("Button4")->text(), QString::fromUtf8("Schließen"));
+        }
     }
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"in.wav"});
     converter.close();

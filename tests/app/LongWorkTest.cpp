@@ -57,7 +57,9 @@ TEST_P(StopsOnRequest, KeepingTheOldTargetAndTheWindowAsBefore) {
     const Stopping& c = GetParam();
     const std::string source = folder / "in.wav", target = folder / "out.wav";
     if (c.detecting) {
-        WriteSound(source, MakeSong({126, 600}));  // ten minutes: a second or more to read
+        SongPattern song{126, 600};  // ten minutes: long enough to be stopped while it is read
+        song.rate = 11025;
+        WriteSound(source, MakeSong(song));
     } else {
         WriteBytes(source, CanonicalWave(TestFrames(120 * 44100)));  // seconds of stretching
     }
