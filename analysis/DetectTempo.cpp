@@ -10,48 +10,9 @@
 #include "analysis/BeatTracker.h"
 #include "analysis/NthSmallest.h"
 #include "analysis/OnsetStrength.h"
-#include "platform/RecordFile.h"
-#include "platform/Refused.h"
-#include "soundfile/SoundFile.h"
-#include "soundfile/SoundFileMessages.h"
+#include "analysis/SongOnsets.h"
 
 namespace {
-
-constexpr const char* kNoSteadyTempo = "Kein gleichmäßiges Tempo erkannt";
-constexpr const char* kTooShort = "Die Datei ist zu kurz, um ein Tempo zu erkennen";
-constexpr double kShortestSeconds = 8;
-
-// The song as mono samples for the tracker and the fine onsets, with the share read reported at
-// each new percent.
-// Returns the frames read: a file's header may promise more than it holds, or nothing at all.
-int64_t ReadSong(SoundFile& song, BeatTracker& tracker, OnsetStrength& onsets, ProgressSink& sink) {
-    const SF_INFO& info = song.info();
-    const int channels = info.channels;
-    constexpr int kFrames = 32768;  // read at once
-    std::vector<float> frames(static_cast<std::size_t>(kFrames * channels));
-    std::vector<float> mono(kFrames);
-    int64_t read = 0;
-    int64_t reported = 0;
-    sink.Report(0);
-    for (;;) {
-        const int64_t got = song.Read(frames.data(), kFrames);
-        if (got == 0) break;
-        for (int64_t i = 0; i < got; ++i) {
-            float sum = 0;
-            for (int c = 0; c < channels; ++c)
-                sum += frames[static_cast<std::size_t>(i * channels + c)];
-            mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(channels);
-        }
-        tracker.Feed(mono.data(), static_cast<int>(got));
-        onsets.Feed(mono.data(), static_cast<int>(got));
-        read += got;
-        const int64_t percent =
-            info.frames > 0 ? std::min<int64_t>(100, read * 100 / info.frames) : 0;
-        if (percent > reported) sink.Report(reported = percent);
-        sink.Working();
-    }
-    return read;
-}
 
 double OnGridShare(const BeatGrid& grid) {
     return std::min(1.0, static_cast<double>(grid.beatsOnGrid) / grid.places);
@@ -91,14 +52,6 @@ std::vector<BeatGrid> CandidateGrids(const std::vector<double>& beats,
     return grids;
 }
 
-// The curve with its few highest values lowered to the next: the first note after silence,
-// a lone crash, would outweigh a short song's every beat.
-std::vector<double> WithoutRareSpikes(std::vector<double> curve) {
-    const double cap = NthSmallest(curve, curve.size() * 995 / 1000);
-    for (double& value : curve) value = std::min(value, cap);
-    return curve;
-}
-
 // How strongly the music keeps the half beat against the beat, in the fold of the curve; the
 // beat is the fold's strongest phase, wherever the grid put it.
 double HalfBeatShare(const BeatFold& fold) {
@@ -131,39 +84,22 @@ double InsideRange(double bpm, TempoRange range) {
     return bpm;
 }
 
-// The salience on a scale of certainty: beatless sound stays near 0 (noise 0.01, a held chord
-// 0.21), a song whose beat stands a fifth above chance comes to 0.86.
-double Confidence(double salience) { return 1 - std::exp(-salience / 0.1); }
-
 }  // namespace
 
 TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
-    RecordFile file = RecordFile::OpenForReading(path);
-    std::string why;
-    SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
-    if (!song.IsOpen()) throw Refused(soundfile_messages::kNotAudio, why);
-    const SF_INFO& info = song.info();
-    const auto tooShort = [&](int64_t frames) {
-        return frames < kShortestSeconds * info.samplerate;
-    };
-    if (tooShort(info.frames)) throw TempoNotFound(kTooShort);
-
-    BeatTracker tracker(info.samplerate);
-    OnsetStrength onsets;
-    if (tooShort(ReadSong(song, tracker, onsets, sink))) throw TempoNotFound(kTooShort);
-    // At a rate of a few hertz, seconds of sound fill not one of the tracker's hops.
-    if (tracker.onsets().empty()) throw TempoNotFound(kTooShort);
-    const double hop = tracker.hopSeconds();
-    const std::vector<double> curve = WithoutRareSpikes(tracker.onsets());
-    const std::vector<double> beats = tracker.Beats();
+    const SongOnsets song = ReadSongOnsets(path, sink);
+    const double hop = song.tracker->hopSeconds();
+    const std::vector<double>& curve = song.curve;
+    const std::vector<float>& onsets = song.onsets.values();
+    const std::vector<double> beats = song.tracker->Beats();
     sink.Working();
     if (beats.size() < 8) throw TempoNotFound(kNoSteadyTempo);
-    const double block = static_cast<double>(OnsetStrength::kBlock) / info.samplerate;
+    const double block = song.blockSeconds();
     // The likeliest grid that the music stands out on; another where a lossy codec's smearing,
     // say, has led the likeliest astray.
     std::optional<BeatGrid> grid;
     double confidence = 0;
-    for (const BeatGrid& candidate : CandidateGrids(beats, onsets.values(), block)) {
+    for (const BeatGrid& candidate : CandidateGrids(beats, onsets, block)) {
         sink.Working();
         confidence =
             Confidence(BeatSalience(curve, candidate.period / hop, candidate.firstBeat / hop));
@@ -174,8 +110,7 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     }
     if (!grid) throw TempoNotFound(kNoSteadyTempo);
     double bpm = 60 / grid->period;
-    if (bpm * 2 <= range.highest * 1.001 &&
-        PulseIsTwiceAsFast(*grid, curve, hop, onsets.values(), block))
+    if (bpm * 2 <= range.highest * 1.001 && PulseIsTwiceAsFast(*grid, curve, hop, onsets, block))
         bpm *= 2;
     sink.Finished();
     return {InsideRange(bpm, range), confidence};
