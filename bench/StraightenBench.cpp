@@ -1,0 +1,177 @@
+// Straightening measured on songs whose tempo drifts, with a marker on every true beat that the
+// tracker cannot hear (tests/support/DriftingSong.h): for each song, before (the source) and
+// after (the straightened copy, every beat on the grid and with the beats smoothed), the markers'
+// deviation from a straight grid at the target tempo (median, 95th percentile, maximum, ms), the
+// spread of the local tempo over 8-beat windows, the held 440 Hz tone's pitch, the length, the
+// time per minute of song, and --detect's reading of the copy. Then a song at a steady tempo
+// against the pitch-keeping path at the same ratio, marker by marker; and the speed against the
+// pitch-keeping path plus the beat pass.
+//   straighten_bench
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/DetectBeats.h"
+#include "analysis/DetectTempo.h"
+#include "bench/SilentSink.h"
+#include "converter/ConvertWaveTempo.h"
+#include "straighten/StraightenTempo.h"
+#include "tests/support/DriftingSong.h"
+#include "tests/support/ToneAnalysis.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct GridFit {
+    double median, p95, max;  // ms
+    double tempoSpread;       // BPM, largest less smallest over 8-beat windows
+};
+
+double Quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+// The markers against a straight grid of `period` (none: the best fitting one), each on the
+// grid's nearest place, so that a marker missed or doubled moves no other.
+GridFit FitToGrid(const std::vector<double>& markers, std::optional<double> period) {
+    const std::size_t n = markers.size();
+    double p = period.value_or((markers.back() - markers.front()) / double(n - 1));
+    std::vector<double> places;
+    for (double m : markers) places.push_back(std::round((m - markers.front()) / p));
+    if (!period) {  // the least-squares line through places and times
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sx += places[i];
+            sy += markers[i];
+            sxx += places[i] * places[i];
+            sxy += places[i] * markers[i];
+        }
+        p = (double(n) * sxy - sx * sy) / (double(n) * sxx - sx * sx);
+    }
+    std::vector<double> offsets;
+    for (std::size_t i = 0; i < n; ++i) offsets.push_back(markers[i] - p * places[i]);
+    const double offset = Quantile(offsets, 0.5);
+    std::vector<double> deviations;
+    for (double o : offsets) deviations.push_back(std::fabs(o - offset) * 1000);
+    double lowest = 1e9, highest = 0;
+    for (std::size_t i = 0; i + 8 < n; ++i) {
+        if (places[i + 8] - places[i] != 8) continue;
+        const double tempo = 60 * 8 / (markers[i + 8] - markers[i]);
+        lowest = std::min(lowest, tempo);
+        highest = std::max(highest, tempo);
+    }
+    return {Quantile(deviations, 0.5), Quantile(deviations, 0.95),
+            *std::max_element(deviations.begin(), deviations.end()), highest - lowest};
+}
+
+void PrintRow(const char* name, const char* what, const GridFit& fit, double pitch, double length,
+              double perMinute, std::optional<TempoEstimate> detected) {
+    std::printf("%-22s %-16s %7.2f %7.2f %7.2f %8.2f %9.2f %8.1f %8.2f", name, what, fit.median,
+                fit.p95, fit.max, fit.tempoSpread, pitch, length, perMinute);
+    if (detected)
+        std::printf("   %8.3f %.2f\n", detected->bpm, detected->confidence);
+    else
+        std::printf("   %8s\n", "-");
+}
+
+double HeldTonePitch(const Sound& sound) {
+    return PeakNear(ChannelOf(sound, 0), sound.rate, 440, 20);
+}
+
+}  // namespace
+
+int main() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("straighten_bench." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    SilentSink sink;
+    const struct {
+        const char* name;
+        Drift drift;
+        std::optional<double> to;
+    } songs[] = {
+        {"drift 120->130, own", {0.5, 0.46, 60, 0.003, 0.8, 1}, std::nullopt},
+        {"drift 120->130, 124", {0.5, 0.46, 60, 0.003, 0.8, 1}, 124.0},
+        {"drift 130->110, 100", {0.4615, 0.5455, 90, 0.004, 1.3, 2}, 100.0},
+        {"wave 118/124, own", {0.508, 0.484, 120, 0.003, 0.5, 3}, std::nullopt},
+    };
+    std::printf("%-22s %-16s %7s %7s %7s %8s %9s %8s %8s   %s\n", "song", "", "median", "p95",
+                "max", "spread", "pitch Hz", "length s", "s/min", "--detect");
+    for (const auto& song : songs) {
+        const std::string source = (folder / "song.wav").string();
+        const Sound made = DriftingSong(DriftingBeats(song.drift));
+        WriteSound(source, made);
+        const double minutes = static_cast<double>(made.frames()) / made.rate / 60;
+        const std::optional<double> period = song.to ? std::optional(60 / *song.to) : std::nullopt;
+        PrintRow(song.name, "source", FitToGrid(MarkersIn(made), std::nullopt), HeldTonePitch(made),
+                 static_cast<double>(made.frames()) / made.rate, 0, std::nullopt);
+        for (const int smoothing : {0, 2, 4}) {
+            const std::string target = (folder / "straight.wav").string();
+            const Clock::time_point start = Clock::now();
+            StraightenTempo(source, target, song.to, sink, Tags::kCarried,
+                            ExistingTarget::kReplaced, smoothing);
+            const double perMinute = SecondsSince(start) / minutes;
+            const Sound out = ReadSound(target);
+            const std::vector<double> markers = MarkersIn(out);
+            const std::vector<double> own = MarkersIn(made);
+            const std::optional<double> grid = period;
+            const std::string what = smoothing == 0 ? std::string("every beat")
+                                                    : "smoothed +-" + std::to_string(smoothing);
+            std::optional<TempoEstimate> detected;
+            try {
+                detected = DetectTempo(target, sink);
+            } catch (const std::exception&) {
+            }
+            PrintRow(song.name, what.c_str(), FitToGrid(markers, grid), HeldTonePitch(out),
+                     static_cast<double>(out.frames()) / out.rate, perMinute, detected);
+            if (markers.size() != own.size())
+                std::printf("  (markers: %zu in the copy, %zu in the source)\n", markers.size(),
+                            own.size());
+        }
+    }
+
+    // A steady song: straightening does what the pitch-keeping path does at the same ratio.
+    {
+        const Drift steady{0.5, 0.5, 60, 0.0, 0.8, 4};
+        const std::string source = (folder / "steady.wav").string();
+        WriteSound(source, DriftingSong(DriftingBeats(steady)));
+        const std::string straight = (folder / "steady-straight.wav").string();
+        const std::string kept = (folder / "steady-kept.wav").string();
+        const Clock::time_point a = Clock::now();
+        StraightenTempo(source, straight, 126.0, sink);
+        const double straightening = SecondsSince(a);
+        const Clock::time_point b = Clock::now();
+        ConvertWaveTempo(source, kept, 120, 126, sink, Pitch::kKept);
+        const double keeping = SecondsSince(b);
+        const Clock::time_point c = Clock::now();
+        (void)DetectBeats(source, sink);
+        const double beatPass = SecondsSince(c);
+        const std::vector<double> m1 = MarkersIn(ReadSound(straight));
+        const std::vector<double> m2 = MarkersIn(ReadSound(kept));
+        double largest = 0;
+        for (std::size_t i = 0; i < std::min(m1.size(), m2.size()); ++i)
+            largest = std::max(largest, std::fabs(m1[i] - m2[i]) * 1000);
+        std::printf(
+            "\nsteady 120 to 126: markers straightened against -k, largest difference "
+            "%.2f ms (%zu and %zu markers)\n",
+            largest, m1.size(), m2.size());
+        std::printf(
+            "speed (61 s song): straightening %.2f s; -k %.2f s + beat pass %.2f s = %.2f s\n",
+            straightening, keeping, beatPass, keeping + beatPass);
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
