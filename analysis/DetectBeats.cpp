@@ -78,6 +78,23 @@ std::vector<double> OnAttacks(const std::vector<double>& beats, const std::vecto
     return placed;
 }
 
+// Where the sound gets louder, at each block: the log of the energy over the next kSpan blocks
+// against the kSpan before. Spans of 12 ms hold a kick's lowest cycle, whose single blocks
+// rise and fall with its waveform; the curve peaks where an attack begins.
+std::vector<float> AttackCurve(const std::vector<float>& energies) {
+    constexpr std::size_t kSpan = 8;
+    constexpr double kFloor = 1e-9;
+    std::vector<double> sums{0};
+    for (float e : energies) sums.push_back(sums.back() + e);
+    std::vector<float> curve(energies.size(), 0.0f);
+    for (std::size_t j = kSpan; j + kSpan <= energies.size(); ++j) {
+        const double after = sums[j + kSpan] - sums[j], before = sums[j] - sums[j - kSpan];
+        curve[j] =
+            static_cast<float>(std::max(0.0, std::log((after + kFloor) / (before + kFloor))));
+    }
+    return curve;
+}
+
 // The tracked beats from the first to the last that the onset curve stands out at (a third of
 // its value at the song's beats or more, within a hop): the tracker goes on beating through a
 // lead-in and a tail of held sound, whose fine onsets rise all the time.
@@ -109,7 +126,7 @@ std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink) {
     if (tracked.size() < kStretchBeats ||
         !BeatsCanBeFollowed(tracked, song.curve, song.tracker->hopSeconds(), sink))
         throw TempoNotFound(kNoSteadyTempo);
-    const std::vector<float>& onsets = song.onsets.values();
+    const std::vector<float> onsets = AttackCurve(song.onsets.energies());
     const double block = song.blockSeconds();
     // The tracker's beats lie on its hops, late or early by the same amount through a song: that
     // shared offset, from each beat's nearest attack, and then each beat's attack near it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,36 @@ std::vector<double> Smoothed(const std::vector<double>& beats, int reach) {
     return smooth;
 }
 
+// The map with the entries left out that lie within `tolerance` frames of the line between the
+// entries kept around them: a steady stretch needs none, and the stretcher lands where a map
+// sends it only to within a few ms, so every entry it needs not follow is one error fewer.
+// The song's start and end count as entries there, without being kept.
+TimeMap Thinned(const TimeMap& map, std::pair<std::size_t, std::size_t> end, double tolerance) {
+    std::vector<std::pair<std::size_t, std::size_t>> points{{0, 0}};
+    points.insert(points.end(), map.begin(), map.end());
+    points.push_back(end);
+    TimeMap kept;
+    const auto offLine = [&](std::size_t from, std::size_t to) {
+        const double x0 = static_cast<double>(points[from].first);
+        const double y0 = static_cast<double>(points[from].second);
+        const double slope = (static_cast<double>(points[to].second) - y0) /
+                             (static_cast<double>(points[to].first) - x0);
+        for (std::size_t k = from + 1; k < to; ++k) {
+            const double expected = y0 + slope * (static_cast<double>(points[k].first) - x0);
+            if (std::fabs(static_cast<double>(points[k].second) - expected) > tolerance)
+                return true;
+        }
+        return false;
+    };
+    std::size_t anchor = 0;
+    for (std::size_t i = 2; i < points.size(); ++i)
+        if (offLine(anchor, i)) {
+            anchor = i - 1;
+            kept.insert(points[anchor]);
+        }
+    return kept;
+}
+
 }  // namespace
 
 BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourceFrames,
@@ -49,5 +80,9 @@ BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourc
         const double to = leadIn + period * static_cast<double>(i);
         result.map[from] = static_cast<std::size_t>(std::llround(to * rate));
     }
+    result.map = Thinned(result.map,
+                         {static_cast<std::size_t>(sourceFrames),
+                          static_cast<std::size_t>(std::llround(outputEnd * rate))},
+                         0.003 * rate);
     return result;
 }

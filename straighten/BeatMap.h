@@ -3,8 +3,9 @@
 // and the tail after the last beat stretched at the rate of their neighbouring beats, so that
 // the first beat's place follows from the lead-in's own rate). Without a target tempo, the
 // song's own mean, so that its length stays about the same. The beats may first be smoothed
-// into a tempo curve that keeps the players' feel inside the bar; the stretch itself is the
-// converter's.
+// into a tempo curve that keeps the players' feel inside the bar. Entries that a straight line
+// between their neighbours holds to within 3 ms are left out (a steady song keeps none). The stretch itself is
+// the converter's.
 #pragma once
 
 #include <cstdint>

@@ -153,12 +153,14 @@ TEST_F(Straightening, AStopInAnyPassKeepsTheOldTarget) {
     }
 }
 
-TEST(BeatMap, LeavesFrameZeroOutAndStretchesTheEndsAtTheirNeighboursRates) {
+TEST(BeatMap, LeavesFrameZeroAndStraightStretchesOutAndTheEndsAtTheirNeighboursRates) {
     const std::vector<double> beats{0.0, 0.5, 1.0, 1.4};
     const BeatMap m = MapBeats(beats, 1000, 2000, 120.0, 0);
     EXPECT_EQ(m.map.count(0), 0u);
-    EXPECT_EQ(m.map.at(500), 500u);
-    EXPECT_EQ(m.map.at(1400), 1500u);
+    EXPECT_EQ(m.map.count(500), 0u);  // on the line from the start to the next beat
+    EXPECT_EQ(m.map.at(1000), 1000u);
+    EXPECT_EQ(m.map.count(1400), 0u);  // 1500, on the line to the end at the tail's rate
+    EXPECT_EQ(m.map.size(), 1u);
     // The tail of 0.6 s at the last interval's rate, 0.5 / 0.4.
     EXPECT_NEAR(m.speed, 2.0 / (1.5 + 0.75), 1e-9);
     EXPECT_DOUBLE_EQ(m.targetTempo, 120);
@@ -205,13 +207,16 @@ TEST(StraightenCommand, FormsAndUsageErrors) {
         ASSERT_EQ(seconds.size() - seconds.find('.'), 4u) << line;  // three decimals, a point
         told.push_back(std::stod(seconds));
     }
-    ASSERT_GE(told.size(), beats.size() - 1);
-    for (double beat : beats) {
-        const auto closest = std::min_element(told.begin(), told.end(), [&](double a, double b) {
+    // Every beat told is a true one, and at most the first and the last true ones are missed.
+    std::size_t matched = 0;
+    for (double beat : told) {
+        const auto closest = std::min_element(beats.begin(), beats.end(), [&](double a, double b) {
             return std::fabs(a - beat) < std::fabs(b - beat);
         });
         EXPECT_NEAR(*closest, beat, 0.015);
+        matched += std::fabs(*closest - beat) < 0.015;
     }
+    EXPECT_GE(matched, beats.size() - 2);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Songs whose tempo drifts, with every true beat marked where the beat tracker cannot hear it:
 // the left channel holds the band (kick on every beat, snare on 2 and 4, hats on the eighths, a
-// bass line and a held chord with a 440 Hz tone in it), the right channel the same band with a
-// 2 ms tick at 9 kHz, -30 dB, on each beat. The beats move from one interval to another over the
-// song, each off by a few ms of human jitter. MarkersIn finds the ticks again in a copy, to a
-// fraction of a millisecond, by the right channel less the left.
+// bass line and a held chord with a 440 Hz tone in it), the right channel a 2 ms tick at 9 kHz,
+// -30 dB, on each beat and nothing else, so that the stretcher, which takes the channels apart,
+// moves the ticks as it moves the band without the band blurring them. The beats move from one
+// interval to another over the song, each off by a few ms of human jitter. MarkersIn finds the
+// ticks again in a copy, to a fraction of a millisecond.
 #pragma once
 
 #include <sndfile.h>
@@ -88,27 +89,25 @@ inline Sound DriftingSong(const std::vector<double>& beats) {
     Sound song{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, {}};
     for (int64_t i = 0; i < frames; ++i) {
         const double left = std::clamp(band[static_cast<std::size_t>(i)], -1.0, 1.0);
-        const double right = std::clamp(
-            band[static_cast<std::size_t>(i)] + ticks[static_cast<std::size_t>(i)], -1.0, 1.0);
+        const double right = ticks[static_cast<std::size_t>(i)];
         song.samples.push_back(std::round(left * 32767));
         song.samples.push_back(std::round(right * 32767));
     }
     return song;
 }
 
-// The ticks' times in seconds: where the 9 kHz energy of right less left peaks, at least 100 ms
+// The ticks' times in seconds: where the right channel's 9 kHz energy peaks, at least 100 ms
 // apart, each to a fraction of a millisecond (the energy's centre over the tick).
 inline std::vector<double> MarkersIn(const Sound& sound) {
     const int rate = sound.rate;
     const int64_t frames = sound.frames();
-    // 9 kHz demodulated: the difference times a 9 kHz carrier, averaged over 1 ms.
+    // 9 kHz demodulated: the channel times a 9 kHz carrier, averaged over 1 ms.
     std::vector<double> energy(static_cast<std::size_t>(frames), 0.0);
     const int window = rate / 1000;
     double re = 0, im = 0;
     std::vector<double> res(static_cast<std::size_t>(frames)), ims(res.size());
     for (int64_t i = 0; i < frames; ++i) {
-        const double d = static_cast<double>(sound.samples[static_cast<std::size_t>(2 * i + 1)] -
-                                             sound.samples[static_cast<std::size_t>(2 * i)]);
+        const auto d = static_cast<double>(sound.samples[static_cast<std::size_t>(2 * i + 1)]);
         const double phase = 2 * M_PI * kMarkerHz * static_cast<double>(i) / rate;
         res[static_cast<std::size_t>(i)] = d * std::cos(phase);
         ims[static_cast<std::size_t>(i)] = d * std::sin(phase);
@@ -120,26 +119,23 @@ inline std::vector<double> MarkersIn(const Sound& sound) {
         }
         energy[static_cast<std::size_t>(i)] = re * re + im * im;
     }
-    // The ticks stand far above what is left of the band in the difference: the peaks (the
-    // largest within 50 ms either side) above a tenth of the strong peaks' height.
+    // The peaks (the largest within 50 ms either side) above a thirtieth of the loudest: the
+    // ticks differ by a few dB after a stretch, what it smears between them stays far below.
     const auto reach = static_cast<int64_t>(0.05 * rate);
+    const double least = *std::max_element(energy.begin(), energy.end()) / 30;
     std::vector<int64_t> peaks;
     for (int64_t i = 0; i < frames; ++i) {
         const double e = energy[static_cast<std::size_t>(i)];
-        bool highest = e > 0;
+        if (e < least) continue;
+        bool highest = true;
         for (int64_t j = std::max<int64_t>(0, i - reach);
              highest && j < std::min(frames, i + reach); ++j)
             highest = energy[static_cast<std::size_t>(j)] < e ||
                       (energy[static_cast<std::size_t>(j)] == e && j >= i);
         if (highest) peaks.push_back(i);
     }
-    std::vector<double> heights;
-    for (int64_t p : peaks) heights.push_back(energy[static_cast<std::size_t>(p)]);
-    std::sort(heights.begin(), heights.end());
-    const double least = heights.empty() ? 0 : heights[heights.size() * 19 / 20] / 10;
     std::vector<double> markers;
     for (int64_t p : peaks) {
-        if (energy[static_cast<std::size_t>(p)] < least) continue;
         // The tick's centre: the energy's over 2 ms around the peak, less the window's lag.
         double sum = 0, weighted = 0;
         for (int64_t j = std::max<int64_t>(0, p - window * 2); j < std::min(frames, p + window * 2);
