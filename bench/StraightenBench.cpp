@@ -6,7 +6,7 @@
 // time per minute of song, and --detect's reading of the copy. Then a song at a steady tempo
 // against the pitch-keeping path at the same ratio, marker by marker; and the speed against the
 // pitch-keeping path plus the beat pass.
-//   straighten_bench
+//   straighten_bench [--song NAME WAV BEATS TO]...   (bench/straighten renders MIDI songs for it)
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,14 +46,14 @@ double Quantile(std::vector<double> v, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-// The markers against a straight grid of `period` (none: the best fitting one), each on the
+// The markers against a straight grid at `tempo` (none: the best fitting one), each on the
 // grid's nearest place, so that a marker missed or doubled moves no other.
-GridFit FitToGrid(const std::vector<double>& markers, std::optional<double> period) {
+GridFit FitToGrid(const std::vector<double>& markers, std::optional<double> tempo) {
     const std::size_t n = markers.size();
-    double p = period.value_or((markers.back() - markers.front()) / double(n - 1));
+    double p = tempo ? 60 / *tempo : (markers.back() - markers.front()) / double(n - 1);
     std::vector<double> places;
     for (double m : markers) places.push_back(std::round((m - markers.front()) / p));
-    if (!period) {  // the least-squares line through places and times
+    if (!tempo) {  // the least-squares line through places and times
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         for (std::size_t i = 0; i < n; ++i) {
             sx += places[i];
@@ -91,13 +93,116 @@ double HeldTonePitch(const Sound& sound) {
     return PeakNear(ChannelOf(sound, 0), sound.rate, 440, 20);
 }
 
+// A real kit's samples (Hydrogen's) played with human timing over a held chord: kick on 1 and
+// 3, snare on 2 and 4 (each on its beat's own moment, the beat's marker with it), closed hats on
+// the eighths with a timing and a force of their own. None where the kit is not installed.
+std::optional<std::pair<std::vector<double>, std::vector<double>>> KitSong(const Drift& d) {
+    const std::string kit = "/usr/share/hydrogen/data/drumkits/GMRockKit/";
+    if (!std::filesystem::exists(kit + "Kick-Med.wav")) return std::nullopt;
+    const auto mono = [&](const char* name) {
+        const Sound s = ReadSound(kit + name);
+        std::vector<double> out;
+        const double unit = s.format & SF_FORMAT_FLOAT ? 1.0 : 32768.0;
+        for (int64_t i = 0; i < s.frames(); ++i) {
+            double sum = 0;
+            for (int c = 0; c < s.channels; ++c)
+                sum += static_cast<double>(s.samples[static_cast<std::size_t>(i * s.channels + c)]);
+            out.push_back(sum / s.channels / unit);
+        }
+        return out;
+    };
+    const std::vector<double> kick = mono("Kick-Med.wav"), snare = mono("Snare-Med.wav"),
+                              hat = mono("HatClosed-Med.wav"), softHat = mono("HatClosed-Soft.wav");
+    const std::vector<double> beats = DriftingBeats(d);
+    const int rate = 44100;
+    std::vector<double> band(static_cast<std::size_t>((beats.back() + 2) * rate), 0.0);
+    const auto hit = [&](const std::vector<double>& sample, double at, double gain) {
+        const auto start = static_cast<int64_t>(std::llround(at * rate));
+        for (std::size_t i = 0; i < sample.size(); ++i)
+            if (start + static_cast<int64_t>(i) >= 0 &&
+                start + static_cast<int64_t>(i) < static_cast<int64_t>(band.size()))
+                band[static_cast<std::size_t>(start) + i] += gain * sample[i];
+    };
+    std::mt19937 random(d.seed + 100);
+    std::normal_distribution<double> hatTiming(0, 0.006), force(1, 0.15);
+    for (std::size_t b = 0; b < beats.size(); ++b) {
+        hit(b % 2 == 0 ? kick : snare, beats[b], 0.8 * force(random));
+        const double next = b + 1 < beats.size() ? beats[b + 1] : 2 * beats[b] - beats[b - 1];
+        hit(hat, beats[b] + hatTiming(random), 0.4 * force(random));
+        hit(softHat, (beats[b] + next) / 2 + hatTiming(random), 0.4 * force(random));
+    }
+    for (std::size_t i = 0; i < band.size(); ++i) {  // the held chord, for the pitch
+        const double t = static_cast<double>(i) / rate;
+        band[i] += 0.05 * (std::sin(2 * M_PI * 440 * t) + std::sin(2 * M_PI * 554.4 * t));
+    }
+    return std::pair{band, beats};
+}
+
+// The source's row and the copies' rows for one song.
+void Measure(const std::string& name, const Sound& made, std::optional<double> to,
+             const std::filesystem::path& folder) {
+    SilentSink sink;
+    const std::string source = (folder / "song.wav").string();
+    WriteSound(source, made);
+    const double minutes = static_cast<double>(made.frames()) / made.rate / 60;
+    const std::vector<double> own = MarkersIn(made);
+    PrintRow(name.c_str(), "source", FitToGrid(own, std::nullopt), HeldTonePitch(made),
+             static_cast<double>(made.frames()) / made.rate, 0, std::nullopt);
+    for (const int smoothing : {0, 2, 4}) {
+        const std::string target = (folder / "straight.wav").string();
+        const Clock::time_point start = Clock::now();
+        try {
+            StraightenTempo(source, target, to, sink, Tags::kCarried, ExistingTarget::kReplaced,
+                            smoothing);
+        } catch (const std::exception& error) {
+            std::printf("%-22s refused: %s\n", name.c_str(), error.what());
+            return;
+        }
+        const double perMinute = SecondsSince(start) / minutes;
+        const Sound out = ReadSound(target);
+        const std::vector<double> markers = MarkersIn(out);
+        const std::string what =
+            smoothing == 0 ? std::string("every beat") : "smoothed +-" + std::to_string(smoothing);
+        std::optional<TempoEstimate> detected;
+        try {
+            detected = DetectTempo(target, sink);
+        } catch (const std::exception&) {
+        }
+        PrintRow(name.c_str(), what.c_str(), FitToGrid(markers, to), HeldTonePitch(out),
+                 static_cast<double>(out.frames()) / out.rate, perMinute, detected);
+        if (markers.size() != own.size())
+            std::printf("  (markers: %zu in the copy, %zu in the source)\n", markers.size(),
+                        own.size());
+    }
+}
+
+// A rendered song (any rate and channels) and its true beats, one time in seconds a line.
+Sound RenderedWithMarkers(const std::string& song, const std::string& beatsFile) {
+    const Sound s = ReadSound(song);
+    const double unit = s.format & SF_FORMAT_FLOAT ? 1.0 : 32768.0;
+    std::vector<double> band;
+    for (int64_t i = 0; i < s.frames(); ++i) {
+        double sum = 0;
+        for (int c = 0; c < s.channels; ++c)
+            sum += static_cast<double>(s.samples[static_cast<std::size_t>(i * s.channels + c)]);
+        band.push_back(sum / s.channels / unit);
+    }
+    std::vector<double> beats;
+    std::ifstream in(beatsFile);
+    for (double t; in >> t;) beats.push_back(t);
+    return Marked(band, s.rate, beats);
+}
+
 }  // namespace
 
-int main() {
+// straighten_bench [--song NAME WAV BEATS TO]...   (TO 0: the song's own tempo)
+int main(int argc, char** argv) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("straighten_bench." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     SilentSink sink;
+    std::printf("%-22s %-16s %7s %7s %7s %8s %9s %8s %8s   %s\n", "song", "", "median", "p95",
+                "max", "spread", "pitch Hz", "length s", "s/min", "--detect");
     const struct {
         const char* name;
         Drift drift;
@@ -108,39 +213,24 @@ int main() {
         {"drift 130->110, 100", {0.4615, 0.5455, 90, 0.004, 1.3, 2}, 100.0},
         {"wave 118/124, own", {0.508, 0.484, 120, 0.003, 0.5, 3}, std::nullopt},
     };
-    std::printf("%-22s %-16s %7s %7s %7s %8s %9s %8s %8s   %s\n", "song", "", "median", "p95",
-                "max", "spread", "pitch Hz", "length s", "s/min", "--detect");
-    for (const auto& song : songs) {
-        const std::string source = (folder / "song.wav").string();
-        const Sound made = DriftingSong(DriftingBeats(song.drift));
-        WriteSound(source, made);
-        const double minutes = static_cast<double>(made.frames()) / made.rate / 60;
-        const std::optional<double> period = song.to ? std::optional(60 / *song.to) : std::nullopt;
-        PrintRow(song.name, "source", FitToGrid(MarkersIn(made), std::nullopt), HeldTonePitch(made),
-                 static_cast<double>(made.frames()) / made.rate, 0, std::nullopt);
-        for (const int smoothing : {0, 2, 4}) {
-            const std::string target = (folder / "straight.wav").string();
-            const Clock::time_point start = Clock::now();
-            StraightenTempo(source, target, song.to, sink, Tags::kCarried,
-                            ExistingTarget::kReplaced, smoothing);
-            const double perMinute = SecondsSince(start) / minutes;
-            const Sound out = ReadSound(target);
-            const std::vector<double> markers = MarkersIn(out);
-            const std::vector<double> own = MarkersIn(made);
-            const std::optional<double> grid = period;
-            const std::string what = smoothing == 0 ? std::string("every beat")
-                                                    : "smoothed +-" + std::to_string(smoothing);
-            std::optional<TempoEstimate> detected;
-            try {
-                detected = DetectTempo(target, sink);
-            } catch (const std::exception&) {
-            }
-            PrintRow(song.name, what.c_str(), FitToGrid(markers, grid), HeldTonePitch(out),
-                     static_cast<double>(out.frames()) / out.rate, perMinute, detected);
-            if (markers.size() != own.size())
-                std::printf("  (markers: %zu in the copy, %zu in the source)\n", markers.size(),
-                            own.size());
-        }
+    for (const auto& song : songs)
+        Measure(song.name, DriftingSong(DriftingBeats(song.drift)), song.to, folder);
+    const struct {
+        const char* name;
+        Drift drift;
+        std::optional<double> to;
+    } kits[] = {
+        {"kit 100->108, own", {0.6, 0.555, 60, 0.005, 0.6, 11}, std::nullopt},
+        {"kit 140->128, 132", {0.4286, 0.469, 60, 0.004, 0.6, 12}, 132.0},
+    };
+    for (const auto& kit : kits)
+        if (const auto made = KitSong(kit.drift))
+            Measure(kit.name, Marked(made->first, 44100, made->second), kit.to, folder);
+    for (int i = 1; i + 4 < argc + 1; i += 5) {
+        if (std::string(argv[i]) != "--song") break;
+        const double to = std::atof(argv[i + 4]);
+        Measure(argv[i + 1], RenderedWithMarkers(argv[i + 2], argv[i + 3]),
+                to > 0 ? std::optional(to) : std::nullopt, folder);
     }
 
     // A steady song: straightening does what the pitch-keeping path does at the same ratio.

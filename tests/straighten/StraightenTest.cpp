@@ -7,6 +7,7 @@
 
 #include "analysis/DetectBeats.h"
 #include "analysis/DetectTempo.h"
+#include "converter/TagCarrying.h"
 #include "straighten/BeatMap.h"
 #include "straighten/StraightenTempo.h"
 #include "tests/support/DriftingSong.h"
@@ -137,6 +138,19 @@ TEST_F(Straightening, RefusesWhatHasNoBeatAndLeavesNothing) {
             << c.file;
         EXPECT_FALSE(std::filesystem::exists(target)) << c.file;
     }
+}
+
+// Every format of the pitch-keeping path, the BPM tag holding the tempo that the beats now keep.
+TEST_F(Straightening, TheBpmTagHoldsTheTargetTempoInEveryTaggedFormat) {
+    for (const char* name : {"straight.flac", "straight.mp3"}) {
+        RecordingSink sink;
+        StraightenTempo(source, folder / name, 124.0, sink);
+        EXPECT_NEAR(TempoTagOf(folder / name), 124, 0.01) << name;
+    }
+    RecordingSink sink;
+    StraightenTempo(source, folder / "own.flac", std::nullopt, sink);
+    EXPECT_NEAR(TempoTagOf(folder / "own.flac"),
+                60 * double(beats.size() - 1) / (beats.back() - beats.front()), 0.5);
 }
 
 // A stop in each pass: the beats', the stretcher's study and its processing.

@@ -41,11 +41,33 @@ inline std::vector<double> DriftingBeats(const Drift& d) {
 
 inline constexpr double kMarkerHz = 9000;
 
+// Any band (mono, full scale 1) with its true beats marked: the band on the left, the ticks on
+// the right, as 16-bit stereo WAV samples.
+inline Sound Marked(const std::vector<double>& band, int rate, const std::vector<double>& beats) {
+    std::vector<double> ticks(band.size(), 0.0);
+    const auto tickFrames = static_cast<int64_t>(0.002 * rate);
+    for (double at : beats) {
+        const auto start = static_cast<int64_t>(std::llround(at * rate));
+        for (int64_t i = 0; i < tickFrames; ++i)
+            if (start + i >= 0 && start + i < static_cast<int64_t>(band.size())) {
+                const double t = static_cast<double>(i) / rate;
+                ticks[static_cast<std::size_t>(start + i)] =
+                    0.0316 * std::sin(2 * M_PI * kMarkerHz * t) * std::sin(M_PI * t / 0.002);
+            }
+    }
+    Sound song{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, {}};
+    for (std::size_t i = 0; i < band.size(); ++i) {
+        song.samples.push_back(std::round(std::clamp(band[i], -1.0, 1.0) * 32767));
+        song.samples.push_back(std::round(ticks[i] * 32767));
+    }
+    return song;
+}
+
 // 16-bit stereo WAV samples at 44.1 kHz, two seconds after the last beat.
 inline Sound DriftingSong(const std::vector<double>& beats) {
     const int rate = 44100;
     const auto frames = static_cast<int64_t>((beats.back() + 2) * rate);
-    std::vector<double> band(static_cast<std::size_t>(frames), 0.0), ticks(band.size(), 0.0);
+    std::vector<double> band(static_cast<std::size_t>(frames), 0.0);
     std::mt19937 random(7);
     std::normal_distribution<double> white(0, 1);
     const auto add = [&](std::vector<double>& into, double at, double length, auto voice) {
@@ -82,18 +104,8 @@ inline Sound DriftingSong(const std::vector<double>& beats) {
                        std::exp(-t * 4);
             });
         }
-        add(ticks, at, 0.002, [](double t) {
-            return 0.0316 * std::sin(2 * M_PI * kMarkerHz * t) * std::sin(M_PI * t / 0.002);
-        });
     }
-    Sound song{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, {}};
-    for (int64_t i = 0; i < frames; ++i) {
-        const double left = std::clamp(band[static_cast<std::size_t>(i)], -1.0, 1.0);
-        const double right = ticks[static_cast<std::size_t>(i)];
-        song.samples.push_back(std::round(left * 32767));
-        song.samples.push_back(std::round(right * 32767));
-    }
-    return song;
+    return Marked(band, rate, beats);
 }
 
 // The ticks' times in seconds: where the right channel's 9 kHz energy peaks, at least 100 ms
