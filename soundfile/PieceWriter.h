@@ -3,8 +3,12 @@
 // are packed here and written as bytes, without libsndfile's conversion of each. Three pieces of
 // constant size circulate, so memory stays constant. An error of a write is raised again by the
 // next Next() or by Finish(); destroying the writer without Finish() drops what still waits.
+// A lossy encoder gets floats within full scale, a sample that is no number as silence: LAME
+// aborts the program on either, and no decoder gives more than full scale back.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -15,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "soundfile/SampleType.h"
 #include "soundfile/SoundFile.h"
 
 template <typename Sample>
@@ -37,6 +42,8 @@ public:
                     new uint8_t[static_cast<std::size_t>(pieceFrames * channels * bytes->width())]);
             }
         }
+        if constexpr (std::is_floating_point_v<Sample>)
+            toFullScale_ = SourceSamplesOf(target.info().format).lossy;
         thread_ = std::thread([this] { WriteWhatComes(); });
     }
     PieceWriter(const PieceWriter&) = delete;
@@ -105,7 +112,12 @@ private:
         }
     }
 
-    void Encode(const Sample* samples, int64_t frames) {
+    void Encode(Sample* samples, int64_t frames) {
+        if constexpr (std::is_floating_point_v<Sample>) {
+            if (toFullScale_)
+                for (Sample* s = samples; s != samples + frames * channels_; ++s)
+                    *s = std::isnan(*s) ? Sample{0} : std::clamp(*s, Sample{-1}, Sample{1});
+        }
         if constexpr (std::is_same_v<Sample, int32_t>) {
             if (bytes_) {
                 bytes_->Pack(samples, frames * channels_, raw_.get());
@@ -119,6 +131,7 @@ private:
     const int channels_;
     std::optional<SampleBytes> bytes_;
     std::unique_ptr<uint8_t[]> raw_;  // the writing side's
+    bool toFullScale_ = false;
     std::vector<Sample> pieces_[kPieces];
     std::mutex mutex_;
     std::condition_variable changed_;

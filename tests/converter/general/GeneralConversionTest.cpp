@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "converter/ConvertWaveTempo.h"
 #include "tests/support/ErrorMessage.h"
@@ -299,6 +300,39 @@ TEST_F(GeneralConversion, LossyTargetsAndSourcesKeepLengthAndLevel) {
         }
         std::filesystem::remove(encoded);
     }
+}
+
+// Float sources hold any bits: no number, infinities, values far beyond full scale. A lossy
+// target takes them as silence and full scale (LAME aborted the program on them), the speed
+// change and the time stretch alike; a float WAV target keeps them as they are.
+TEST_F(GeneralConversion, FloatsBeyondFullScaleAndNoNumberReachLossyEncodersWithinIt) {
+    Sound wild{kWav | SF_FORMAT_FLOAT, 2, 48000, {}};
+    const long double odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               3e38L,
+                               -3e38L,
+                               0.5L};
+    for (int i = 0; i < 48000; ++i) {
+        wild.samples.push_back(odd[i % 6]);
+        wild.samples.push_back(std::sin(i * 0.05L) * 0.5L);
+    }
+    WriteSound(folder / "wild.wav", wild);
+    for (const Pitch pitch : {Pitch::kFollowsTempo, Pitch::kKept})
+        for (const char* extension : {"mp3", "ogg", "opus"}) {
+            const std::string target = folder / (std::string("out.") + extension);
+            sink = RecordingSink();
+            ConvertWaveTempo(folder / "wild.wav", target, 120, 150, sink, pitch);
+            const Sound out = ReadSound(target);
+            EXPECT_GT(out.frames(), 30000) << extension;
+            for (const long double sample : out.samples)
+                ASSERT_TRUE(std::isfinite(sample)) << extension;
+        }
+    sink = RecordingSink();
+    ConvertWaveTempo(folder / "wild.wav", folder / "out.wav", 100, 100, sink);
+    const Sound kept = ReadSound(folder / "out.wav");
+    EXPECT_TRUE(std::isnan(kept.samples[0]));
+    EXPECT_EQ(kept.samples[6], 3e38f);
 }
 
 struct Unholdable {
