@@ -89,6 +89,12 @@ void PrintRow(const char* name, const char* what, const GridFit& fit, double pit
         std::printf("   %8s\n", "-");
 }
 
+// Of a sound's samples as ReadSound gives them: integers count in their own range.
+double FullScale(const Sound& sound) {
+    const int bits = IntegerBits(sound.format);
+    return bits > 0 ? std::ldexp(1.0, bits - 1) : 1.0;
+}
+
 double HeldTonePitch(const Sound& sound) {
     return PeakNear(ChannelOf(sound, 0), sound.rate, 440, 20);
 }
@@ -102,7 +108,7 @@ std::optional<std::pair<std::vector<double>, std::vector<double>>> KitSong(const
     const auto mono = [&](const char* name) {
         const Sound s = ReadSound(kit + name);
         std::vector<double> out;
-        const double unit = s.format & SF_FORMAT_FLOAT ? 1.0 : 32768.0;
+        const double unit = FullScale(s);
         for (int64_t i = 0; i < s.frames(); ++i) {
             double sum = 0;
             for (int c = 0; c < s.channels; ++c)
@@ -179,7 +185,7 @@ void Measure(const std::string& name, const Sound& made, std::optional<double> t
 // A rendered song (any rate and channels) and its true beats, one time in seconds a line.
 Sound RenderedWithMarkers(const std::string& song, const std::string& beatsFile) {
     const Sound s = ReadSound(song);
-    const double unit = s.format & SF_FORMAT_FLOAT ? 1.0 : 32768.0;
+    const double unit = FullScale(s);
     std::vector<double> band;
     for (int64_t i = 0; i < s.frames(); ++i) {
         double sum = 0;
