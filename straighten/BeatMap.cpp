@@ -80,9 +80,12 @@ BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourc
         const double to = leadIn + period * static_cast<double>(i);
         result.map[from] = static_cast<std::size_t>(std::llround(to * rate));
     }
-    result.map = Thinned(result.map,
-                         {static_cast<std::size_t>(sourceFrames),
-                          static_cast<std::size_t>(std::llround(outputEnd * rate))},
-                         0.003 * rate);
+    // A song already steady to within 3 ms needs no map at all: the plain stretch then; else
+    // only the entries that a line between their neighbours misses by a millisecond.
+    const std::pair<std::size_t, std::size_t> end{
+        static_cast<std::size_t>(sourceFrames),
+        static_cast<std::size_t>(std::llround(outputEnd * rate))};
+    const TimeMap steady = Thinned(result.map, end, 0.003 * rate);
+    result.map = steady.empty() ? steady : Thinned(result.map, end, 0.001 * rate);
     return result;
 }

@@ -4,7 +4,8 @@
 // the first beat's place follows from the lead-in's own rate). Without a target tempo, the
 // song's own mean, so that its length stays about the same. The beats may first be smoothed
 // into a tempo curve that keeps the players' feel inside the bar. Entries that a straight line
-// between their neighbours holds to within 3 ms are left out (a steady song keeps none). The stretch itself is
+// between their neighbours holds to within 1 ms are left out, and a song steady to within 3 ms
+// keeps none. The stretch itself is
 // the converter's.
 #pragma once
 

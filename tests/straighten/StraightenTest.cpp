@@ -21,8 +21,12 @@
 namespace {
 
 // The markers' distances from a straight grid of `period` seconds placed where it fits best,
-// each marker on its nearest place: the median and the largest, in ms.
-std::pair<double, double> OffGrid(const std::vector<double>& markers, double period) {
+// each marker on its nearest place, in ms.
+struct OffGrid {
+    double median, p95, largest;
+};
+
+OffGrid FromGrid(const std::vector<double>& markers, double period) {
     std::vector<double> offsets;
     for (double m : markers)
         offsets.push_back(m - period * std::round((m - markers.front()) / period));
@@ -32,22 +36,35 @@ std::pair<double, double> OffGrid(const std::vector<double>& markers, double per
     std::vector<double> off;
     for (double o : offsets) off.push_back(std::fabs(o - middle) * 1000);
     std::sort(off.begin(), off.end());
-    return {off[off.size() / 2], off.back()};
+    return {off[off.size() / 2], off[off.size() * 95 / 100], off.back()};
+}
+
+// The period of the straight line that fits the markers best (least squares over their numbers).
+double FittedPeriod(const std::vector<double>& markers) {
+    const double n = static_cast<double>(markers.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const double x = static_cast<double>(i);
+        sx += x;
+        sy += markers[i];
+        sxx += x * x;
+        sxy += x * markers[i];
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
 class Straightening : public testing::Test {
 protected:
     Straightening() { WriteSound(source, DriftingSong(beats)); }
 
-    const Drift drift{0.5, 0.46, 30, 0.003, 0.8, 5};
+    const Drift drift{0.5, 0.46, 40, 0.003, 0.8, 5};
     const std::vector<double> beats = DriftingBeats(drift);
     TemporaryFolder folder;
     const std::string source = folder / "song.wav", target = folder / "straight.wav";
 };
 
 TEST_F(Straightening, PutsADriftingSongsBeatsOnOneGrid) {
-    const auto before = OffGrid(MarkersIn(ReadSound(source)), 60.0 / 124);
-    EXPECT_GT(before.second, 100);  // the drift itself
+    EXPECT_GT(FromGrid(MarkersIn(ReadSound(source)), 60.0 / 124).largest, 100);  // the drift
     for (const std::optional<double> to :
          {std::optional(124.0), std::optional(100.0), std::optional<double>()}) {
         RecordingSink sink;
@@ -56,11 +73,11 @@ TEST_F(Straightening, PutsADriftingSongsBeatsOnOneGrid) {
         const std::vector<double> markers = MarkersIn(out);
         ASSERT_EQ(markers.size(), beats.size());
         // Without a target, the song's own mean tempo: the length stays about the same.
-        const double period =
-            to ? 60 / *to : (markers.back() - markers.front()) / double(markers.size() - 1);
-        const auto [median, largest] = OffGrid(markers, period);
-        EXPECT_LT(median, 4) << (to ? *to : 0);
-        EXPECT_LT(largest, 30) << (to ? *to : 0);
+        const double period = to ? 60 / *to : FittedPeriod(markers);
+        const OffGrid off = FromGrid(markers, period);
+        EXPECT_LE(off.median, 3) << (to ? *to : 0);
+        EXPECT_LE(off.p95, 10) << (to ? *to : 0);
+        EXPECT_LE(off.largest, 25) << (to ? *to : 0);
         if (!to) {
             EXPECT_NEAR(60 / period, 60 * double(beats.size() - 1) / (beats.back() - beats[0]),
                         0.5);
@@ -74,7 +91,7 @@ TEST_F(Straightening, PutsADriftingSongsBeatsOnOneGrid) {
         EXPECT_NEAR(PeakNear(ChannelOf(out, 0), out.rate, 440, 20), 440, 2.2);
         RecordingSink detecting;
         const TempoEstimate read = DetectTempo(target, detecting);
-        EXPECT_NEAR(read.bpm, 60 / period, 0.1);
+        EXPECT_NEAR(read.bpm, 60 / period, 0.05);
         EXPECT_GE(read.confidence, 0.9);
         // One bar: from 0, never falling, to 100, finished once.
         EXPECT_EQ(sink.reports.front(), 0);
