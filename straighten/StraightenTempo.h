@@ -13,7 +13,7 @@
 #include "converter/ProgressSink.h"
 
 // Beats smoothed over this many neighbours on either side before they are put on the grid.
-inline constexpr int kStraighteningSmoothing = 4;
+inline constexpr int kStraighteningSmoothing = 2;
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                      std::optional<double> targetTempo, ProgressSink& sink,

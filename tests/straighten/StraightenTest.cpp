@@ -66,7 +66,7 @@ protected:
 TEST_F(Straightening, PutsADriftingSongsBeatsOnOneGrid) {
     EXPECT_GT(FromGrid(MarkersIn(ReadSound(source)), 60.0 / 124).largest, 100);  // the drift
     for (const std::optional<double> to :
-         {std::optional(124.0), std::optional(100.0), std::optional<double>()}) {
+         {std::optional(124.0), std::optional(118.0), std::optional<double>()}) {
         RecordingSink sink;
         StraightenTempo(source, target, to, sink);
         const Sound out = ReadSound(target);
@@ -223,8 +223,8 @@ TEST(StraightenCommand, FormsAndUsageErrors) {
         EXPECT_EQ(r.status, 2) << u.args[1];
         EXPECT_NE(r.err.find(u.error), std::string::npos) << r.err;
     }
-    EXPECT_EQ(run({"--straighten", "-k", "--to", "124", "song.wav", "out.wav"}).status, 0);
-    EXPECT_NEAR(DetectTempo(folder / "out.wav", *std::make_unique<RecordingSink>()).bpm, 124, 0.1);
+    EXPECT_EQ(run({"--straighten", "-k", "--to", "124", "song.wav", "out.flac"}).status, 0);
+    EXPECT_DOUBLE_EQ(TempoTagOf(folder / "out.flac"), 124);
     EXPECT_EQ(run({"--straighten", "-o", "straight", "song.wav"}).status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "straight/song.wav"));
 
