@@ -213,25 +213,22 @@ int main(int argc, char** argv) {
         const char* name;
         Drift drift;
         std::optional<double> to;
+        bool kit;  // Hydrogen's samples rather than drums drawn here
     } songs[] = {
-        {"drift 120->130, own", {0.5, 0.46, 60, 0.003, 0.8, 1}, std::nullopt},
-        {"drift 120->130, 124", {0.5, 0.46, 60, 0.003, 0.8, 1}, 124.0},
-        {"drift 130->110, 100", {0.4615, 0.5455, 90, 0.004, 1.3, 2}, 100.0},
-        {"wave 118/124, own", {0.508, 0.484, 120, 0.003, 0.5, 3}, std::nullopt},
+        {"drift 120->130, own", {0.5, 0.46, 60, 0.003, 0.8, 1}, std::nullopt, false},
+        {"drift 120->130, 124", {0.5, 0.46, 60, 0.003, 0.8, 1}, 124.0, false},
+        {"drift 130->110, 100", {0.4615, 0.5455, 90, 0.004, 1.3, 2}, 100.0, false},
+        {"drift 118->124, own", {0.508, 0.484, 120, 0.003, 0.5, 3}, std::nullopt, false},
+        {"kit 100->108, own", {0.6, 0.555, 60, 0.005, 0.6, 11}, std::nullopt, true},
+        {"kit 140->128, 132", {0.4286, 0.469, 60, 0.004, 0.6, 12}, 132.0, true},
     };
-    for (const auto& song : songs)
-        Measure(song.name, DriftingSong(DriftingBeats(song.drift)), song.to, folder);
-    const struct {
-        const char* name;
-        Drift drift;
-        std::optional<double> to;
-    } kits[] = {
-        {"kit 100->108, own", {0.6, 0.555, 60, 0.005, 0.6, 11}, std::nullopt},
-        {"kit 140->128, 132", {0.4286, 0.469, 60, 0.004, 0.6, 12}, 132.0},
-    };
-    for (const auto& kit : kits)
-        if (const auto made = KitSong(kit.drift))
-            Measure(kit.name, Marked(made->first, 44100, made->second), kit.to, folder);
+    for (const auto& song : songs) {
+        if (!song.kit) {
+            Measure(song.name, DriftingSong(DriftingBeats(song.drift)), song.to, folder);
+        } else if (const auto made = KitSong(song.drift)) {
+            Measure(song.name, Marked(made->first, 44100, made->second), song.to, folder);
+        }
+    }
     for (int i = 1; i + 4 < argc + 1; i += 5) {
         if (std::string(argv[i]) != "--song") break;
         const double to = std::atof(argv[i + 4]);
