@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/NthSmallest.h"
+#include "analysis/OnsetPeak.h"
 
 namespace {
 
@@ -43,31 +44,6 @@ struct Place {
 Place PlaceOnLine(const Line& line, double time) {
     const double n = std::round((time - line.intercept) / line.slope);
     return {n, (time - (line.intercept + line.slope * n)) / line.slope};
-}
-
-struct Peak {
-    double at;  // in blocks
-    double height;
-};
-
-// The onset peak within `reach` blocks of block `around`, to a fraction of a block (a parabola
-// through the peak and its neighbours); none where nothing rises there.
-std::optional<Peak> PeakNear(const std::vector<float>& onsets, double around, double reach) {
-    const auto from = static_cast<long>(std::max(1.0, std::ceil(around - reach)));
-    const auto to = static_cast<long>(
-        std::min(static_cast<double>(onsets.size()) - 2, std::floor(around + reach)));
-    long best = -1;
-    for (long j = from; j <= to; ++j)
-        if (best < 0 ||
-            onsets[static_cast<std::size_t>(j)] > onsets[static_cast<std::size_t>(best)])
-            best = j;
-    if (best < 0 || !(onsets[static_cast<std::size_t>(best)] > 0)) return std::nullopt;
-    const double left = onsets[static_cast<std::size_t>(best - 1)];
-    const double middle = onsets[static_cast<std::size_t>(best)];
-    const double right = onsets[static_cast<std::size_t>(best + 1)];
-    const double curvature = left - 2 * middle + right;
-    const double shift = curvature < 0 ? 0.5 * (left - right) / curvature : 0;
-    return Peak{static_cast<double>(best) + std::clamp(shift, -0.5, 0.5), middle};
 }
 
 // The offset from the grid, in blocks within half a period, at which the onsets of all beats
@@ -123,20 +99,20 @@ std::optional<BeatGrid> RefineBeatGrid(const BeatGrid& grid, const std::vector<f
     const double offset = StrongestPhase(grid, onsets, blockSeconds);
     const double period = grid.period / blockSeconds;
     const double first = grid.firstBeat / blockSeconds + offset;
-    std::vector<Peak> peaks;
+    std::vector<OnsetPeak> peaks;
     int places = 0;
     const double start = -std::floor(first / period);
     for (double n = start; first + n * period < static_cast<double>(onsets.size()); ++n, ++places)
-        if (const auto peak = PeakNear(onsets, first + n * period, 0.08 * period))
+        if (const auto peak = OnsetPeakNear(onsets, first + n * period, 0.08 * period))
             peaks.push_back(*peak);
     if (peaks.empty()) return std::nullopt;
     // Where the beat pauses (an intro, a break), and on a grid that is not the beat's, the
     // strongest rise nearby is no beat: only peaks of a quarter of the strong beats' height count.
     std::vector<double> heights;
-    for (const Peak& p : peaks) heights.push_back(p.height);
+    for (const OnsetPeak& p : peaks) heights.push_back(p.height);
     const double least = NthSmallest(std::move(heights), peaks.size() * 9 / 10) / 4;
     std::vector<double> times;
-    for (const Peak& p : peaks)
+    for (const OnsetPeak& p : peaks)
         if (p.height >= least) times.push_back(p.at * blockSeconds);
     std::optional<BeatGrid> refined = FitBeatGrid(times, grid.period);
     if (refined) refined->places = places;

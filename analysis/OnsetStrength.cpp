@@ -12,6 +12,7 @@ void OnsetStrength::Feed(const float* samples, int count) {
         values_.push_back(values_.empty() ? 0.0f
                                           : static_cast<float>(std::max(0.0, log - lastLog_)));
         lastLog_ = log;
+        energies_.push_back(static_cast<float>(energy_));
         energy_ = 0;
         filled_ = 0;
     }

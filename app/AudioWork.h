@@ -1,4 +1,5 @@
-// What the converter window asks of the converter, the tempo detector and the player. The window holds only
+// What the converter window asks of the converter, the tempo detector, the straightening and the
+// player. The window holds only
 // this interface, so that the program can load them, and the audio and signal libraries they
 // bring, when they are first needed instead of at every start (OnDemandAudioWork); the tests and
 // the module itself use DirectAudioWork.
@@ -10,6 +11,7 @@
 #include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/ProgressSink.h"
+#include "platform/Exceptions.h"
 #include "playback/PlaybackSink.h"
 #include "playback/SongPlayer.h"
 
@@ -22,6 +24,13 @@ public:
                                   double sourceTempo, double targetTempo, ProgressSink& sink,
                                   Pitch pitch) const = 0;
     virtual TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const = 0;
+    // As StraightenTempo (the song's beats on one grid at `targetTempo`, the pitch kept); a work
+    // that cannot straighten says so.
+    virtual void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
+                                 double targetTempo, ProgressSink& sink) const {
+        (void)sourcePath, (void)targetPath, (void)targetTempo, (void)sink;
+        throw Exception("Das Begradigen ist hier nicht möglich");
+    }
     // A player that reports to `sink`; none where this work cannot play.
     virtual std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const {
         (void)sink;

@@ -1,6 +1,6 @@
 // The entry of the module that holds the converter, the tempo detector and the player with their
-// libraries (libsndfile and its codecs, qm-dsp and its BLAS, Rubber Band, libpulse): the program opens it on demand and
-// asks it for its AudioWork, which lives as long as the module.
+// libraries (libsndfile and its codecs, qm-dsp and its BLAS, Rubber Band, libpulse): the program
+// opens it on demand and asks it for its AudioWork, which lives as long as the module.
 #pragma once
 
 #include "app/AudioWork.h"

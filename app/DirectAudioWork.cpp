@@ -1,6 +1,7 @@
 #include "app/DirectAudioWork.h"
 
 #include "playback/Player.h"
+#include "straighten/StraightenTempo.h"
 
 void DirectAudioWork::ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
                                        double sourceTempo, double targetTempo, ProgressSink& sink,
@@ -10,6 +11,11 @@ void DirectAudioWork::ConvertWaveTempo(const std::string& sourcePath, const std:
 
 TempoEstimate DirectAudioWork::DetectTempo(const std::string& path, ProgressSink& sink) const {
     return ::DetectTempo(path, sink);
+}
+
+void DirectAudioWork::StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
+                                      double targetTempo, ProgressSink& sink) const {
+    ::StraightenTempo(sourcePath, targetPath, targetTempo, sink);
 }
 
 std::unique_ptr<SongPlayer> DirectAudioWork::MakePlayer(PlaybackSink& sink) const {

@@ -9,5 +9,7 @@ public:
                           double sourceTempo, double targetTempo, ProgressSink& sink,
                           Pitch pitch) const override;
     TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
+    void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
+                         double targetTempo, ProgressSink& sink) const override;
     std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const override;
 };

@@ -25,6 +25,12 @@ TempoEstimate OnDemandAudioWork::DetectTempo(const std::string& path, ProgressSi
     return Loaded().DetectTempo(path, sink);
 }
 
+void OnDemandAudioWork::StraightenTempo(const std::string& sourcePath,
+                                        const std::string& targetPath, double targetTempo,
+                                        ProgressSink& sink) const {
+    Loaded().StraightenTempo(sourcePath, targetPath, targetTempo, sink);
+}
+
 std::unique_ptr<SongPlayer> OnDemandAudioWork::MakePlayer(PlaybackSink& sink) const {
     return Loaded().MakePlayer(sink);
 }

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kOuterWidth = 409;
-constexpr int kOuterHeight = 268;
+constexpr int kOuterHeight = 292;
 const char* const kStartCaption = "Pitch it!";
 const char* const kCloseCaption = "Schließen";
 const char* const kStopWorkCaption = "Abbrechen";
@@ -64,6 +64,12 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     connect(Edit1, &QLineEdit::textChanged, this, [this] { StopPlaying(); });
     for (QLineEdit* tempo : {Edit3, Edit4})
         connect(tempo, &QLineEdit::textChanged, this, [this] { TempoChanged(); });
+    // Straightening always keeps the pitch; unchecked, the box is as it was.
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool straighten) {
+        if (straighten) keptBeforeStraightening_ = CheckBox1->isChecked();
+        CheckBox1->setChecked(straighten || keptBeforeStraightening_);
+        CheckBox1->setEnabled(!straighten && CheckBox2->isEnabled());
+    });
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool kept) {
         if (player_ && player_->playing())
             player_->SetPitch(kept ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
@@ -90,8 +96,10 @@ void TForm2::SetSourceTempoText(const std::string& text) {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
-        CheckBox1->setChecked(false);  // each opening starts as a speed change
+    if (!event->spontaneous()) {  // each opening starts as a speed change
+        CheckBox2->setChecked(false);
+        CheckBox1->setChecked(false);
+    }
     Form::showEvent(event);
 }
 
@@ -190,6 +198,13 @@ void TForm2::Button3Click() {
     StopPlaying();
     warning_.clear();
     const bool ended = WhileBusy(Button3, false, [this]() -> Job {
+        if (CheckBox2->isChecked()) {  // the source's own tempo is the song's business
+            const double targetTempo = TextToFloat(Edit4->text().toStdString());
+            return [this, source = Edit1->text().toStdString(),
+                    target = Edit2->text().toStdString(), targetTempo](ProgressSink& sink) {
+                work_.StraightenTempo(source, target, targetTempo, sink);
+            };
+        }
         const double sourceTempo = TextToFloat(Edit3->text().toStdString());
         const double targetTempo = TextToFloat(Edit4->text().toStdString());
         const Pitch pitch = CheckBox1->isChecked() ? Pitch::kKept : Pitch::kFollowsTempo;
@@ -214,9 +229,10 @@ void TForm2::Button5Click() {
 
 void TForm2::SetInputsEnabled(bool enabled) {
     for (QWidget* control :
-         std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, CheckBox1, Button1, Button2,
+         std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, CheckBox2, Button1, Button2,
                                          Button3, Button4, Button5, Button6, TrackBar1})
         control->setEnabled(enabled);
+    CheckBox1->setEnabled(enabled && !CheckBox2->isChecked());
 }
 
 std::pair<double, double> TForm2::PlayedTempi() const {

@@ -1,6 +1,8 @@
 // The converter window: source and target file, source and target tempo, and "Pitch it!", which
 // converts with its progress on the bar and on the button, keeping the pitch when "Tonhöhe
-// halten" is checked (unchecked at each opening). "Erkennen" proposes the source tempo
+// halten" is checked (unchecked at each opening); with "Tempo begradigen" (unchecked at each
+// opening too) it straightens the source to the target tempo instead, the pitch kept and the
+// source tempo not read. "Erkennen" proposes the source tempo
 // from the source file itself, with its progress on the bar. A file dropped on Zieldatei becomes
 // the target, dropped anywhere else the source. Both are the work of `work`, which
 // must outlive the window. "Anhören" plays the source as the copy will sound (the work's player),
@@ -94,4 +96,5 @@ private:
     QTimer timesTicker_;                  // the time gone on the bar, while it grows
     std::unique_ptr<SongPlayer> player_;  // made at the first "Anhören"
     std::pair<double, double> playedTempi_{1, 1};
+    bool keptBeforeStraightening_ = false;  // "Tonhöhe halten" before "Tempo begradigen" took it
 };

@@ -76,6 +76,8 @@ const std::map<std::string, Option>& Options() {
         {"version", {0, false, [](Arguments& a, const std::string&) { a.version = true; }}},
         {"detect", {0, false, [](Arguments& a, const std::string&) { a.detect = true; }}},
         {"range", {0, true, [](Arguments& a, const std::string& v) { a.range = Range(v); }}},
+        {"straighten", {0, false, [](Arguments& a, const std::string&) { a.straighten = true; }}},
+        {"beats", {0, false, [](Arguments& a, const std::string&) { a.beats = true; }}},
     };
     return options;
 }

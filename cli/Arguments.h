@@ -27,6 +27,8 @@ struct Arguments {
     bool version = false;
     bool detect = false;              // --detect: print each file's tempo instead of converting
     std::optional<TempoRange> range;  // of detected tempi
+    bool straighten = false;          // --straighten: every beat on one steady tempo
+    bool beats = false;               // --beats: print each file's beat times instead
     std::vector<std::string> operands;
 };
 

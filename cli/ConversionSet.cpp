@@ -136,11 +136,32 @@ ConversionSet IntoFolder(const Arguments& a, std::istream& standardInput) {
     return set;
 }
 
+// QUELLE ZIEL or -o ORDNER QUELLE..., with --to NACH or without.
+ConversionSet Straightening(const Arguments& a) {
+    if (a.from || TempoFromSource(a) || a.ratio)
+        throw UsageError("--straighten nimmt kein --from und kein --ratio: es folgt dem Lied");
+    if (a.list) throw UsageError("--straighten nimmt kein --list");
+    if (a.format && !a.outputDir) throw UsageError("--format gilt nur mit -o ORDNER");
+    if (a.operands.empty()) throw UsageError("keine Quelldatei angegeben");
+    const double to = a.to.value_or(0);
+    if (!a.outputDir) {
+        if (a.operands.size() != 2)
+            throw UsageError("erwartet werden --straighten QUELLE ZIEL, ohne VON und NACH");
+        return {{{a.operands[0], a.operands[1], std::nullopt, to}}, std::nullopt};
+    }
+    ConversionSet set{{}, a.outputDir};
+    for (const std::string& source : a.operands)
+        set.conversions.push_back(
+            {source, TargetIn(*a.outputDir, source, a.format), std::nullopt, to});
+    return set;
+}
+
 }  // namespace
 
 ConversionSet PlanConversions(const Arguments& arguments, std::istream& standardInput) {
-    ConversionSet set =
-        arguments.outputDir ? IntoFolder(arguments, standardInput) : OneFile(arguments);
+    ConversionSet set = arguments.straighten  ? Straightening(arguments)
+                        : arguments.outputDir ? IntoFolder(arguments, standardInput)
+                                              : OneFile(arguments);
     CheckTargets(set.conversions);
     return set;
 }

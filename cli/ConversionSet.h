@@ -1,5 +1,6 @@
 // What a command line asks to convert: every source with its target and its two tempi, from the
-// one-file form, from sources and an output folder, or from a list of songs with their tempi.
+// one-file form, from sources and an output folder, or from a list of songs with their tempi;
+// or, with --straighten, every source with its target and the target tempo alone.
 // Everything that can be known before converting is checked here: a line that asks the
 // impossible, a target named twice, a target that is one of the sources. Creating the folder and
 // converting are the caller's.
@@ -16,7 +17,7 @@ struct Conversion {
     std::string source;
     std::string target;
     std::optional<double> sourceTempo;  // none: the source's own (detected or its BPM tag)
-    double targetTempo;
+    double targetTempo;                 // straightening: 0 for the song's own mean
 };
 
 struct ConversionSet {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "analysis/DetectBeats.h"
 #include "analysis/DetectTempo.h"
 #include "cli/Arguments.h"
 #include "cli/BatchRunner.h"
@@ -21,6 +22,7 @@
 #include "platform/LibraryNotes.h"
 #include "platform/ReplacementFile.h"
 #include "platform/StopSignals.h"
+#include "straighten/StraightenTempo.h"
 
 namespace {
 
@@ -28,7 +30,10 @@ constexpr const char* kUsage =
     "Aufruf: tempolot-convert [OPTIONEN] QUELLE ZIEL VON NACH\n"
     "       tempolot-convert [OPTIONEN] --from VON --to NACH -o ORDNER QUELLE...\n"
     "       tempolot-convert [OPTIONEN] --to NACH -o ORDNER --list LISTE\n"
-    "       tempolot-convert [OPTIONEN] --detect DATEI...\n";
+    "       tempolot-convert [OPTIONEN] --detect DATEI...\n"
+    "       tempolot-convert [OPTIONEN] --straighten [--to NACH] QUELLE ZIEL\n"
+    "       tempolot-convert [OPTIONEN] --straighten [--to NACH] -o ORDNER QUELLE...\n"
+    "       tempolot-convert [OPTIONEN] --beats DATEI...\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -57,6 +62,11 @@ constexpr const char* kHelp =
     "      --range MIN-MAX   erkannte Tempi in diesem Bereich (Vorgabe: 70-180); der\n"
     "                        Puls der Musik, wenn er darin liegt, sonst sein Doppeltes\n"
     "                        oder seine Hälfte; MAX mindestens 2 × MIN\n"
+    "      --straighten      das Tempo begradigen: jeden Schlag eines Lieds, dessen Tempo\n"
+    "                        schwankt, auf ein gleichmäßiges Raster mit --to NACH legen\n"
+    "                        (ohne --to: das mittlere Tempo des Lieds); die Tonhöhe bleibt\n"
+    "      --beats           nichts umwandeln: je Schlag eine Zeile DATEI<TAB>SEKUNDEN\n"
+    "                        (drei Nachkommastellen und Punkt) auf der Standardausgabe\n"
     "  -k, --keep-pitch      die Tonhöhe halten: nur das Tempo ändert sich (Rubber Band)\n"
     "      --no-tags         nur den Klang schreiben; sonst übernimmt die Zieldatei die\n"
     "                        Tags und Bilder der Quelle, ihr BPM-Tag nennt das Zieltempo\n"
@@ -82,15 +92,19 @@ std::string Summary(const BatchResult& result, std::size_t files, const char* do
     return line;
 }
 
-void CheckDetectOnly(const Arguments& a) {
+// --detect and --beats read files and write nothing.
+void CheckReadingOnly(const Arguments& a) {
+    const char* const option = a.detect ? "--detect" : "--beats";
+    if (a.detect && a.beats) throw UsageError("--detect und --beats schließen einander aus");
     if (a.from || TempoFromSource(a) || a.to || a.ratio || a.outputDir || a.format || a.list ||
-        a.force || a.keepPitch || a.noTags)
-        throw UsageError("--detect nimmt nur DATEI... und --range, -j, -q");
+        a.force || a.keepPitch || a.noTags || a.straighten || (a.beats && a.range))
+        throw UsageError(std::string(option) + (a.detect ? " nimmt nur DATEI... und --range, -j, -q"
+                                                         : " nimmt nur DATEI... und -j, -q"));
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
 }
 
 void CheckRangeWithDetection(const Arguments& a) {
-    if (a.range && !a.detect && !a.fromAuto)
+    if (a.range && !a.detect && !a.beats && !a.fromAuto)
         throw UsageError("--range gilt nur mit --detect oder --from auto");
 }
 
@@ -111,12 +125,27 @@ BatchResult Detect(const std::vector<std::string>& files, TempoRange range, int 
     return result;
 }
 
+// The beats of each file, on standard output in the order given once all are done.
+BatchResult PrintBeats(const std::vector<std::string>& files, int jobs, ProgressDisplay& display) {
+    std::vector<std::vector<double>> beats(files.size());
+    const BatchResult result =
+        RunBatch(files, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
+            beats[i] = DetectBeats(files[i], sink);
+            return std::string();
+        });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (const double beat : beats[i]) std::printf("%s\t%.3f\n", files[i].c_str(), beat);
+    std::fflush(stdout);
+    return result;
+}
+
 struct ConvertOptions {
     TempoRange range;  // of detected tempi
     bool fromTag;      // tempi not given come from the BPM tag, else they are detected
     bool force;
     Pitch pitch;
     Tags tags;
+    bool straighten;
 };
 
 BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOptions& options,
@@ -131,12 +160,20 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
             if (!options.force &&
                 std::filesystem::exists(std::filesystem::symlink_status(c.target, ignored)))
                 throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
-            const double from = c.sourceTempo     ? *c.sourceTempo
-                                : options.fromTag ? TempoTagOf(c.source)
-                                                  : DetectTempo(c.source, sink, options.range).bpm;
-            ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, options.pitch,
-                             options.tags,
-                             options.force ? ExistingTarget::kReplaced : ExistingTarget::kKept);
+            const ExistingTarget existing =
+                options.force ? ExistingTarget::kReplaced : ExistingTarget::kKept;
+            if (options.straighten) {
+                StraightenTempo(c.source, c.target,
+                                c.targetTempo > 0 ? std::optional(c.targetTempo) : std::nullopt,
+                                sink, options.tags, existing);
+            } else {
+                const double from = c.sourceTempo ? *c.sourceTempo
+                                    : options.fromTag
+                                        ? TempoTagOf(c.source)
+                                        : DetectTempo(c.source, sink, options.range).bpm;
+                ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, options.pitch,
+                                 options.tags, existing);
+            }
         } catch (const TargetError& error) {
             throw FileError(c.target, error.what());
         }
@@ -163,8 +200,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         CheckRangeWithDetection(arguments);
-        if (arguments.detect)
-            CheckDetectOnly(arguments);
+        if (arguments.detect || arguments.beats)
+            CheckReadingOnly(arguments);
         else
             set = PlanConversions(arguments, std::cin);
     } catch (const UsageError& error) {
@@ -182,17 +219,19 @@ int main(int argc, char** argv) {
     ProgressDisplay display(errors, isatty(STDERR_FILENO) == 1, arguments.quiet);
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-    const std::size_t files = arguments.detect ? arguments.operands.size() : set.conversions.size();
+    const bool reading = arguments.detect || arguments.beats;
+    const std::size_t files = reading ? arguments.operands.size() : set.conversions.size();
     const TempoRange range = arguments.range.value_or(TempoRange{});
     const BatchResult result =
         arguments.detect ? Detect(arguments.operands, range, jobs, display)
-                         : Convert(set.conversions,
-                                   {range, arguments.fromTag, arguments.force,
-                                    arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
-                                    arguments.noTags ? Tags::kLeftOut : Tags::kCarried},
-                                   jobs, display);
+        : arguments.beats
+            ? PrintBeats(arguments.operands, jobs, display)
+            : Convert(set.conversions,
+                      {range, arguments.fromTag, arguments.force,
+                       arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
+                       arguments.noTags ? Tags::kLeftOut : Tags::kCarried, arguments.straighten},
+                      jobs, display);
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
-    if (files > 1)
-        display.Say(Summary(result, files, arguments.detect ? "erkannt" : "umgewandelt"));
+    if (files > 1) display.Say(Summary(result, files, reading ? "erkannt" : "umgewandelt"));
     return result.failed > 0 ? 1 : 0;
 }

@@ -36,6 +36,35 @@ double SpeedRatioLessOne(double sourceTempo, double targetTempo) {
     throw Refused(soundfile_messages::kNotAudio, sndfileReason);
 }
 
+// The source as every path reads it, with the checks that hold before any output and at its end.
+class OpenedSource {
+public:
+    OpenedSource(const std::string& sourcePath, const std::string& targetPath)
+        : file(RecordFile::OpenForReading(sourcePath)), read_(file.CurrentVersion()) {
+        if (file.IsFile(targetPath)) throw Refused(kTargetIsSource);
+    }
+
+    // The finishing step: what was read must still be the source, then the tags if carried.
+    FinishingStep Finish() {
+        return [this](RecordFile& output, int format) {
+            if (file.CurrentVersion() != read_) throw Refused(kSourceChanged);
+            if (carrying) (*carrying)(output, format);
+        };
+    }
+    // Closes the source; says what the output lacks, then that it is done.
+    void Done(ProgressSink& sink) {
+        file.Close();
+        if (carrying && carrying->lost()) sink.Warning(kTagsNotCarried);
+        sink.Finished();
+    }
+
+    RecordFile file;
+    std::optional<TagCarrying> carrying;
+
+private:
+    RecordFile::Version read_;
+};
+
 }  // namespace
 
 // The exact path takes 16-bit stereo PCM WAV into a WAV target; libsndfile everything else, and
@@ -44,38 +73,49 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
                       double sourceTempo, double targetTempo, ProgressSink& sink, Pitch pitch,
                       Tags tags, ExistingTarget existing) {
     const double q = SpeedRatioLessOne(sourceTempo, targetTempo);
-    RecordFile source = RecordFile::OpenForReading(sourcePath);
-    const RecordFile::Version read = source.CurrentVersion();
-    if (source.IsFile(targetPath)) throw Refused(kTargetIsSource);
+    OpenedSource source(sourcePath, targetPath);
     const Container container = ContainerOf(targetPath);
-    BlockReader in(source);
-    const ExactWaveCheck exact = PlanExactWave(in, source.Size(), q);
-    std::optional<TagCarrying> carrying;
-    // Before anything is committed: what was read must still be the source.
-    const auto finish = [&](RecordFile& output, int format) {
-        if (source.CurrentVersion() != read) throw Refused(kSourceChanged);
-        if (carrying) (*carrying)(output, format);
-    };
+    BlockReader in(source.file);
+    const ExactWaveCheck exact = PlanExactWave(in, source.file.Size(), q);
     if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan) {
-        if (tags == Tags::kCarried) carrying.emplace(source, SF_FORMAT_WAV, targetTempo, q + 1);
+        if (tags == Tags::kCarried)
+            source.carrying.emplace(source.file, SF_FORMAT_WAV, targetTempo, q + 1);
         sink.PathChosen(ConversionPath::kExact);
-        ConvertExactWave(source, *exact.plan, targetPath, q, sink, ExactWaveSpeed(), finish,
-                         existing);
+        ConvertExactWave(source.file, *exact.plan, targetPath, q, sink, ExactWaveSpeed(),
+                         source.Finish(), existing);
     } else {
         std::string why;
-        SoundFile decoded = SoundFile::OpenForReading(source.descriptor(), why);
+        SoundFile decoded = SoundFile::OpenForReading(source.file.descriptor(), why);
         if (!decoded.IsOpen()) RefuseUnreadable(exact, why);
         if (tags == Tags::kCarried)
-            carrying.emplace(source, decoded.info().format, targetTempo, q + 1);
+            source.carrying.emplace(source.file, decoded.info().format, targetTempo, q + 1);
         sink.PathChosen(pitch == Pitch::kKept ? ConversionPath::kPitchKept
                                               : ConversionPath::kGeneral);
         if (pitch == Pitch::kKept)
-            ConvertKeepingPitch(decoded, targetPath, container, q, sink, finish, existing);
+            ConvertKeepingPitch(decoded, targetPath, container, q, sink, source.Finish(), existing);
         else
-            ConvertWithSndfile(decoded, targetPath, container, q, sink, GeneralSpeed(), finish,
-                               existing);
+            ConvertWithSndfile(decoded, targetPath, container, q, sink, GeneralSpeed(),
+                               source.Finish(), existing);
     }
-    source.Close();
-    if (carrying && carrying->lost()) sink.Warning(kTagsNotCarried);
-    sink.Finished();
+    source.Done(sink);
+}
+
+void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPath,
+                      const TimeMap& map, double speed, double targetTempo, ProgressSink& sink,
+                      Tags tags, ExistingTarget existing) {
+    if (!(speed > 0 && speed <= std::numeric_limits<double>::max()))
+        throw Refused(kRatioNotSupported);
+    OpenedSource source(sourcePath, targetPath);
+    std::string why;
+    SoundFile decoded = SoundFile::OpenForReading(source.file.descriptor(), why);
+    if (!decoded.IsOpen()) {
+        BlockReader in(source.file);
+        RefuseUnreadable(PlanExactWave(in, source.file.Size(), speed - 1), why);
+    }
+    if (tags == Tags::kCarried)
+        source.carrying.emplace(source.file, decoded.info().format, targetTempo, speed);
+    sink.PathChosen(ConversionPath::kPitchKept);
+    ConvertKeepingPitch(decoded, targetPath, ContainerOf(targetPath), speed - 1, sink,
+                        source.Finish(), existing, map);
+    source.Done(sink);
 }

@@ -149,7 +149,7 @@ struct QuietLog : RubberBandStretcher::Logger {
 
 template <typename Out>
 void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int64_t outputFrames,
-             ProgressSink& sink) {
+             const KeyFrames& keyFrames, ProgressSink& sink) {
     const SF_INFO& info = source.info();
     RubberBandStretcher stretcher(
         static_cast<std::size_t>(info.samplerate), static_cast<std::size_t>(info.channels),
@@ -171,6 +171,7 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
     // A file that holds fewer frames than it declares ends the output where its own count would.
     outputFrames = std::min(outputFrames, OutputFrames(studied, q));
     if (!source.Seek(0)) throw Refused(soundfile_messages::kSourceNotRead, "seek");
+    if (!keyFrames.empty()) stretcher.setKeyFrameMap(keyFrames);
 
     StretchedOutput<Out> out(target, info.channels, targetBits, outputFrames);
     int64_t processed = 0;
@@ -190,20 +191,20 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
 
 void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Container container,
                          double q, ProgressSink& sink, const FinishingStep& finish,
-                         ExistingTarget existing) {
+                         ExistingTarget existing, const KeyFrames& keyFrames) {
     const int64_t outputFrames = DecodedOutputFrames(source.info().frames, q);
     SoundTarget target(targetPath, container, source.info(), outputFrames, existing);
     const SampleType& written = target.format().samples;
     SoundFile& file = target.file();
     switch (written.kind) {
         case SampleType::Kind::kInteger:
-            Stretch<int32_t>(source, file, written.bits, q, outputFrames, sink);
+            Stretch<int32_t>(source, file, written.bits, q, outputFrames, keyFrames, sink);
             break;
         case SampleType::Kind::kFloat:
-            Stretch<float>(source, file, written.bits, q, outputFrames, sink);
+            Stretch<float>(source, file, written.bits, q, outputFrames, keyFrames, sink);
             break;
         case SampleType::Kind::kDouble:
-            Stretch<double>(source, file, written.bits, q, outputFrames, sink);
+            Stretch<double>(source, file, written.bits, q, outputFrames, keyFrames, sink);
             break;
     }
     target.Commit(finish);

@@ -36,11 +36,12 @@ protected:
     }
 
     QCheckBox* KeepPitch() { return converter.findChild<QCheckBox*>("CheckBox1"); }
+    QCheckBox* Straighten() { return converter.findChild<QCheckBox*>("CheckBox2"); }
 
     std::vector<QWidget*> Inputs() {
         return {Edit("Edit1"),     Edit("Edit2"),     Edit("Edit3"),     Edit("Edit4"),
-                KeepPitch(),       Button("Button1"), Button("Button2"), Button("Button3"),
-                Button("Button4"), Button("Button5")};
+                KeepPitch(),       Straighten(),      Button("Button1"), Button("Button2"),
+                Button("Button3"), Button("Button4"), Button("Button5")};
     }
     // After every run: usable again, the start caption back and the bar empty.
     void ExpectReady() {

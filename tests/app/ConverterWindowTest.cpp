@@ -26,7 +26,7 @@ struct PaintWatch : QObject {
 
 TEST_F(ConverterWindowTest, LayoutAndCaptions) {
     EXPECT_EQ(converter.windowTitle(), "Tonrad");
-    EXPECT_EQ(converter.size(), QSize(401, 241));  // with the playing row
+    EXPECT_EQ(converter.size(), QSize(401, 265));  // with the playing and straightening rows
     EXPECT_EQ(converter.pos(), QPoint(103, 258));
     EXPECT_EQ(converter.minimumSize(), converter.maximumSize());
     EXPECT_FALSE(converter.isVisible());
@@ -272,8 +272,35 @@ TEST_F(ConverterWindowTest, TonhoeheHaltenSitsInTheTargetTempoRowAfterEdit4) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), box);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Straighten());  // its companion, then on as before
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Button("Button4"));
     converter.close();
+}
+
+// A row of its own under the playing row, every other control where it was.
+TEST_F(ConverterWindowTest, TempoBegradigenKeepsThePitchAndIsUncheckedAtEachOpening) {
+    QCheckBox* const straighten = Straighten();
+    ASSERT_NE(straighten, nullptr);
+    EXPECT_EQ(straighten->text(), "Tempo begradigen");
+    EXPECT_EQ(straighten->geometry(), QRect(8, 242, 185, 17));
+    EXPECT_TRUE(straighten->toolTip().contains(QString::fromUtf8("„Anhören“")));
+    OpenConverter([&] {
+        EXPECT_FALSE(straighten->isChecked());
+        straighten->click();
+        EXPECT_TRUE(KeepPitch()->isChecked());
+        EXPECT_FALSE(KeepPitch()->isEnabled());
+        straighten->click();  // back as it was
+        EXPECT_FALSE(KeepPitch()->isChecked());
+        EXPECT_TRUE(KeepPitch()->isEnabled());
+        KeepPitch()->click();
+        straighten->click();
+    });
+    OpenConverter([&] {
+        EXPECT_FALSE(straighten->isChecked());
+        EXPECT_FALSE(KeepPitch()->isChecked());
+        EXPECT_TRUE(KeepPitch()->isEnabled());
+    });
 }
 
 TEST_F(ConverterWindowTest, TonhoeheHaltenKeepsThePitchAndIsUncheckedAtEachOpening) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/app/ConverterWindowFixture.h"
+#include "tests/support/DriftingSong.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/SoundSamples.h"
 #include "tests/support/WaveBytes.h"
@@ -128,6 +129,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Stopping{"AbbrechenDetecting", StopBy::kAbbrechen, true},
                     Stopping{"CloseBoxDetecting", StopBy::kCloseBox, true}),
     [](const testing::TestParamInfo<Stopping>& info) { return std::string(info.param.name); });
+
+// "Tempo begradigen": the source straightened to Zielgeschwindigkeit, Ausgangsgeschwindigkeit not
+// read, the work stoppable like every long one.
+TEST_F(ConverterWindowTest, TempoBegradigenStraightensTheSourceToTheTargetTempo) {
+    const std::string source = folder / "in.wav", target = folder / "out.wav";
+    const std::vector<double> beats = DriftingBeats({0.5, 0.46, 20, 0.002, 0.8, 9});
+    WriteSound(source, DriftingSong(beats));
+    Fill(source, target, "kein Tempo", "124");
+    ShowActive(converter);
+    Straighten()->setChecked(true);
+    bool offeredStop = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        offeredStop |= Button("Button4")->text() == "Abbrechen" && Button("Button4")->isEnabled();
+    });
+    watch.start();
+    CapturedErrors errors;
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    watch.stop();
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+    EXPECT_TRUE(offeredStop);
+    const std::vector<double> markers = MarkersIn(ReadSound(target));
+    ASSERT_EQ(markers.size(), beats.size());
+    const double period = 60.0 / 124;
+    for (std::size_t i = 1; i < markers.size(); ++i)
+        EXPECT_NEAR(markers[i] - markers[0], period * double(i), 0.02) << i;
+    EXPECT_FALSE(KeepPitch()->isEnabled());  // still straightening
+    Straighten()->setChecked(false);
+    ExpectReady();
+    converter.close();
+}
 
 // Counts the repaints of the widgets it filters.
 struct PaintCount : QObject {

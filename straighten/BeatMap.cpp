@@ -1,0 +1,91 @@
+#include "straighten/BeatMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Each beat moved onto a line fitted through it and its `reach` neighbours on either side (by
+// least squares over beat numbers): the tempo's drift stays, the jitter of single beats goes.
+std::vector<double> Smoothed(const std::vector<double>& beats, int reach) {
+    if (reach <= 0) return beats;
+    const auto count = static_cast<long>(beats.size());
+    std::vector<double> smooth;
+    for (long i = 0; i < count; ++i) {
+        const long from = std::max(0L, i - reach), to = std::min(count - 1, i + reach);
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (long j = from; j <= to; ++j) {
+            const double x = static_cast<double>(j - i), y = beats[static_cast<std::size_t>(j)];
+            n += 1;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        smooth.push_back((sy - slope * sx) / n);  // the line at x = 0
+    }
+    return smooth;
+}
+
+// The map with the entries left out that lie within `tolerance` frames of the line between the
+// entries kept around them: a steady stretch needs none, and the stretcher lands where a map
+// sends it only to within a few ms, so every entry it needs not follow is one error fewer.
+// The song's start and end count as entries there, without being kept.
+TimeMap Thinned(const TimeMap& map, std::pair<std::size_t, std::size_t> end, double tolerance) {
+    std::vector<std::pair<std::size_t, std::size_t>> points{{0, 0}};
+    points.insert(points.end(), map.begin(), map.end());
+    points.push_back(end);
+    TimeMap kept;
+    const auto offLine = [&](std::size_t from, std::size_t to) {
+        const double x0 = static_cast<double>(points[from].first);
+        const double y0 = static_cast<double>(points[from].second);
+        const double slope = (static_cast<double>(points[to].second) - y0) /
+                             (static_cast<double>(points[to].first) - x0);
+        for (std::size_t k = from + 1; k < to; ++k) {
+            const double expected = y0 + slope * (static_cast<double>(points[k].first) - x0);
+            if (std::fabs(static_cast<double>(points[k].second) - expected) > tolerance)
+                return true;
+        }
+        return false;
+    };
+    std::size_t anchor = 0;
+    for (std::size_t i = 2; i < points.size(); ++i)
+        if (offLine(anchor, i)) {
+            anchor = i - 1;
+            kept.insert(points[anchor]);
+        }
+    return kept;
+}
+
+}  // namespace
+
+BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourceFrames,
+                 std::optional<double> targetTempo, int smoothingBeats) {
+    const std::vector<double> at = Smoothed(beats, smoothingBeats);
+    const std::size_t last = at.size() - 1;
+    const double rate = sampleRate;
+    const double songPeriod = (at[last] - at[0]) / static_cast<double>(last);
+    const double period = targetTempo ? 60 / *targetTempo : songPeriod;
+    // The lead-in at the first interval's rate, the tail at the last one's.
+    const double leadIn = at[0] * period / (at[1] - at[0]);
+    const double sourceEnd = static_cast<double>(sourceFrames) / rate;
+    const double tail = std::max(0.0, sourceEnd - at[last]) * period / (at[last] - at[last - 1]);
+    const double outputEnd = leadIn + period * static_cast<double>(last) + tail;
+    BeatMap result{{}, sourceEnd / outputEnd, 60 / period};
+    for (std::size_t i = 0; i <= last; ++i) {
+        const auto from = static_cast<std::size_t>(std::llround(at[i] * rate));
+        if (from == 0 || static_cast<int64_t>(from) >= sourceFrames) continue;
+        const double to = leadIn + period * static_cast<double>(i);
+        result.map[from] = static_cast<std::size_t>(std::llround(to * rate));
+    }
+    // A song already steady to within 3 ms needs no map at all: the plain stretch then; else
+    // only the entries that a line between their neighbours misses by a millisecond.
+    const std::pair<std::size_t, std::size_t> end{
+        static_cast<std::size_t>(sourceFrames),
+        static_cast<std::size_t>(std::llround(outputEnd * rate))};
+    const TimeMap steady = Thinned(result.map, end, 0.003 * rate);
+    result.map = steady.empty() ? steady : Thinned(result.map, end, 0.001 * rate);
+    return result;
+}

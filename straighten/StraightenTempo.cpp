@@ -1,0 +1,49 @@
+#include "straighten/StraightenTempo.h"
+
+#include "analysis/DetectBeats.h"
+#include "platform/RecordFile.h"
+#include "soundfile/SoundFile.h"
+#include "straighten/BeatMap.h"
+
+namespace {
+
+constexpr int64_t kBeatShare = 20;  // of the bar, in percent
+
+// A pass's reports as its share of the bar; the finish is the whole's.
+class ShareOfBar : public ProgressSink {
+public:
+    ShareOfBar(ProgressSink& bar, int64_t from, int64_t to) : bar_(bar), from_(from), to_(to) {}
+    void Report(int64_t percent) override { bar_.Report(from_ + percent * (to_ - from_) / 100); }
+    void Warning(const std::string& message) override { bar_.Warning(message); }
+    void Finished() override {}
+    void PathChosen(ConversionPath path) override { bar_.PathChosen(path); }
+    void Working() override { bar_.Working(); }
+
+private:
+    ProgressSink& bar_;
+    int64_t from_, to_;
+};
+
+// The source's rate and length as the stretcher will read them.
+std::pair<int, int64_t> RateAndFrames(const std::string& path) {
+    RecordFile file = RecordFile::OpenForReading(path);
+    std::string why;
+    const SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
+    return {song.info().samplerate, song.info().frames};
+}
+
+}  // namespace
+
+void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
+                     std::optional<double> targetTempo, ProgressSink& sink, Tags tags,
+                     ExistingTarget existing, int smoothingBeats) {
+    sink.PathChosen(ConversionPath::kPitchKept);
+    ShareOfBar beatPass(sink, 0, kBeatShare);
+    const std::vector<double> beats = DetectBeats(sourcePath, beatPass);
+    const auto [rate, frames] = RateAndFrames(sourcePath);
+    const BeatMap mapped = MapBeats(beats, rate, frames, targetTempo, smoothingBeats);
+    ShareOfBar stretchPasses(sink, kBeatShare, 100);
+    StretchByTimeMap(sourcePath, targetPath, mapped.map, mapped.speed, mapped.targetTempo,
+                     stretchPasses, tags, existing);
+    sink.Finished();
+}

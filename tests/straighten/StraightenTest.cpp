@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "analysis/DetectBeats.h"
+#include "analysis/DetectTempo.h"
+#include "converter/TagCarrying.h"
+#include "straighten/BeatMap.h"
+#include "straighten/StraightenTempo.h"
+#include "tests/support/DriftingSong.h"
+#include "tests/support/ErrorMessage.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToneAnalysis.h"
+#include "tests/support/WaveBytes.h"
+
+namespace {
+
+// The markers' distances from a straight grid of `period` seconds placed where it fits best,
+// each marker on its nearest place, in ms.
+struct OffGrid {
+    double median, p95, largest;
+};
+
+OffGrid FromGrid(const std::vector<double>& markers, double period) {
+    std::vector<double> offsets;
+    for (double m : markers)
+        offsets.push_back(m - period * std::round((m - markers.front()) / period));
+    std::vector<double> sorted = offsets;
+    std::sort(sorted.begin(), sorted.end());
+    const double middle = sorted[sorted.size() / 2];
+    std::vector<double> off;
+    for (double o : offsets) off.push_back(std::fabs(o - middle) * 1000);
+    std::sort(off.begin(), off.end());
+    return {off[off.size() / 2], off[off.size() * 95 / 100], off.back()};
+}
+
+// The period of the straight line that fits the markers best (least squares over their numbers).
+double FittedPeriod(const std::vector<double>& markers) {
+    const double n = static_cast<double>(markers.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const double x = static_cast<double>(i);
+        sx += x;
+        sy += markers[i];
+        sxx += x * x;
+        sxy += x * markers[i];
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+class Straightening : public testing::Test {
+protected:
+    Straightening() { WriteSound(source, DriftingSong(beats)); }
+
+    const Drift drift{0.5, 0.46, 40, 0.003, 0.8, 5};
+    const std::vector<double> beats = DriftingBeats(drift);
+    TemporaryFolder folder;
+    const std::string source = folder / "song.wav", target = folder / "straight.wav";
+};
+
+TEST_F(Straightening, PutsADriftingSongsBeatsOnOneGrid) {
+    EXPECT_GT(FromGrid(MarkersIn(ReadSound(source)), 60.0 / 124).largest, 100);  // the drift
+    for (const std::optional<double> to :
+         {std::optional(124.0), std::optional(118.0), std::optional<double>()}) {
+        RecordingSink sink;
+        StraightenTempo(source, target, to, sink);
+        const Sound out = ReadSound(target);
+        const std::vector<double> markers = MarkersIn(out);
+        ASSERT_EQ(markers.size(), beats.size());
+        // Without a target, the song's own mean tempo: the length stays about the same.
+        const double period = to ? 60 / *to : FittedPeriod(markers);
+        const OffGrid off = FromGrid(markers, period);
+        EXPECT_LE(off.median, 3) << (to ? *to : 0);
+        EXPECT_LE(off.p95, 10) << (to ? *to : 0);
+        EXPECT_LE(off.largest, 25) << (to ? *to : 0);
+        if (!to) {
+            EXPECT_NEAR(60 / period, 60 * double(beats.size() - 1) / (beats.back() - beats[0]),
+                        0.5);
+        }
+        // The lead-in is stretched at its own neighbour's rate, not left as it was: the first
+        // beat lands where that rate puts it, the second a beat after it.
+        const double leadIn = drift.leadIn * period / (beats[1] - beats[0]);
+        EXPECT_NEAR(markers[0], leadIn, 0.006);
+        EXPECT_NEAR(markers[1] - markers[0], period, 0.006);
+        // The pitch stays, and --detect reads the target.
+        EXPECT_NEAR(PeakNear(ChannelOf(out, 0), out.rate, 440, 20), 440, 2.2);
+        RecordingSink detecting;
+        const TempoEstimate read = DetectTempo(target, detecting);
+        EXPECT_NEAR(read.bpm, 60 / period, 0.05);
+        EXPECT_GE(read.confidence, 0.9);
+        // One bar: from 0, never falling, to 100, finished once.
+        EXPECT_EQ(sink.reports.front(), 0);
+        EXPECT_TRUE(std::is_sorted(sink.reports.begin(), sink.reports.end()));
+        EXPECT_EQ(sink.reports.back(), 100);
+        EXPECT_EQ(sink.finished, 1);
+    }
+}
+
+TEST_F(Straightening, BeatsAreFoundNearTheTrueOnes) {
+    RecordingSink sink;
+    const std::vector<double> found = DetectBeats(source, sink);
+    ASSERT_GE(found.size(), beats.size() - 2);
+    std::size_t near = 0;
+    for (double beat : beats) {
+        const auto closest = std::min_element(found.begin(), found.end(), [&](double a, double b) {
+            return std::fabs(a - beat) < std::fabs(b - beat);
+        });
+        near += std::fabs(*closest - beat) < 0.015;
+    }
+    EXPECT_GE(near, beats.size() - 1);
+    EXPECT_LE(found.size(), beats.size() + 1);
+}
+
+TEST_F(Straightening, ASteadySongComesOutAsTheTempoChangeWouldMakeIt) {
+    const Drift steady{0.5, 0.5, 30, 0.0, 0.8, 6};
+    WriteSound(source, DriftingSong(DriftingBeats(steady)));
+    RecordingSink sink, keeping;
+    StraightenTempo(source, target, 126.0, sink);
+    ConvertWaveTempo(source, folder / "kept.wav", 120, 126, keeping, Pitch::kKept);
+    const std::vector<double> straight = MarkersIn(ReadSound(target));
+    const std::vector<double> kept = MarkersIn(ReadSound(folder / "kept.wav"));
+    ASSERT_EQ(straight.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_NEAR(straight[i], kept[i], 0.004) << i;
+}
+
+TEST_F(Straightening, RefusesWhatHasNoBeatAndLeavesNothing) {
+    Sound noise{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {}};
+    std::mt19937 random(3);
+    std::normal_distribution<double> white(0, 3000);
+    for (int i = 0; i < 30 * 44100; ++i) noise.samples.push_back(std::round(white(random)));
+    WriteSound(folder / "noise.wav", noise);
+    Sound chord{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {}};
+    for (int i = 0; i < 30 * 44100; ++i)
+        chord.samples.push_back(std::round(6000 * (std::sin(2 * M_PI * 220 * i / 44100.0) +
+                                                   std::sin(2 * M_PI * 277 * i / 44100.0))));
+    WriteSound(folder / "chord.wav", chord);
+    Sound shortSong = chord;
+    shortSong.samples.resize(3 * 44100);
+    WriteSound(folder / "short.wav", shortSong);
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {{"noise.wav", "Kein gleichmäßiges Tempo erkannt"},
+                 {"chord.wav", "Kein gleichmäßiges Tempo erkannt"},
+                 {"short.wav", "Die Datei ist zu kurz, um ein Tempo zu erkennen"}};
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        EXPECT_EQ(ErrorMessage([&] { StraightenTempo(folder / c.file, target, 120.0, sink); }),
+                  c.message)
+            << c.file;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.file;
+    }
+}
+
+// Every format of the pitch-keeping path, the BPM tag holding the tempo that the beats now keep.
+TEST_F(Straightening, TheBpmTagHoldsTheTargetTempoInEveryTaggedFormat) {
+    for (const char* name : {"straight.flac", "straight.mp3"}) {
+        RecordingSink sink;
+        StraightenTempo(source, folder / name, 124.0, sink);
+        EXPECT_NEAR(TempoTagOf(folder / name), 124, 0.01) << name;
+    }
+    RecordingSink sink;
+    StraightenTempo(source, folder / "own.flac", std::nullopt, sink);
+    EXPECT_NEAR(TempoTagOf(folder / "own.flac"),
+                60 * double(beats.size() - 1) / (beats.back() - beats.front()), 0.5);
+}
+
+// A stop in each pass: the beats', the stretcher's study and its processing.
+TEST_F(Straightening, AStopInAnyPassKeepsTheOldTarget) {
+    for (const int64_t stopAt : {5, 22, 60}) {
+        WriteBytes(target, Bytes{'o', 'l', 'd'});
+        RecordingSink sink;
+        sink.onReport = [&] {
+            if (sink.reports.back() >= stopAt) throw std::runtime_error("stopped");
+        };
+        EXPECT_THROW(StraightenTempo(source, target, 124.0, sink), std::runtime_error);
+        EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'})) << stopAt;
+        EXPECT_EQ(folder.Names().size(), 2u) << stopAt << ": no temporary";
+    }
+}
+
+TEST(BeatMap, LeavesFrameZeroAndStraightStretchesOutAndTheEndsAtTheirNeighboursRates) {
+    const std::vector<double> beats{0.0, 0.5, 1.0, 1.4};
+    const BeatMap m = MapBeats(beats, 1000, 2000, 120.0, 0);
+    EXPECT_EQ(m.map.count(0), 0u);
+    EXPECT_EQ(m.map.count(500), 0u);  // on the line from the start to the next beat
+    EXPECT_EQ(m.map.at(1000), 1000u);
+    EXPECT_EQ(m.map.count(1400), 0u);  // 1500, on the line to the end at the tail's rate
+    EXPECT_EQ(m.map.size(), 1u);
+    // The tail of 0.6 s at the last interval's rate, 0.5 / 0.4.
+    EXPECT_NEAR(m.speed, 2.0 / (1.5 + 0.75), 1e-9);
+    EXPECT_DOUBLE_EQ(m.targetTempo, 120);
+    const BeatMap own = MapBeats(beats, 1000, 2000, std::nullopt, 0);
+    EXPECT_NEAR(own.targetTempo, 60 / (1.4 / 3), 1e-9);
+}
+
+TEST(StraightenCommand, FormsAndUsageErrors) {
+    TemporaryFolder folder;
+    const Drift drift{0.5, 0.47, 12, 0.002, 0.5, 7};
+    const std::vector<double> beats = DriftingBeats(drift);
+    WriteSound(folder / "song.wav", DriftingSong(beats));
+    const std::string song = folder / "song.wav";
+    const auto run = [&](std::vector<std::string> args) {
+        return RunProgram(TEMPOLOT_CONVERT, std::move(args), "", folder.path().string());
+    };
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } usage[] = {
+        {{"--straighten", "song.wav", "out.wav", "120", "124"}, "ohne VON und NACH"},
+        {{"--straighten", "--from", "120", "song.wav", "out.wav"}, "kein --from"},
+        {{"--straighten", "--ratio", "1.1", "song.wav", "out.wav"}, "kein --ratio"},
+        {{"--beats", "--to", "120", "song.wav"}, "--beats nimmt nur"},
+        {{"--beats", "--detect", "song.wav"}, "schließen einander aus"},
+    };
+    for (const auto& u : usage) {
+        const ProgramRun r = run(u.args);
+        EXPECT_EQ(r.status, 2) << u.args[1];
+        EXPECT_NE(r.err.find(u.error), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run({"--straighten", "-k", "--to", "124", "song.wav", "out.flac"}).status, 0);
+    EXPECT_DOUBLE_EQ(TempoTagOf(folder / "out.flac"), 124);
+    EXPECT_EQ(run({"--straighten", "-o", "straight", "song.wav"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "straight/song.wav"));
+
+    const ProgramRun listed = run({"--beats", "song.wav"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::istringstream lines(listed.out);
+    std::vector<double> told;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_EQ(line.rfind("song.wav\t", 0), 0u) << line;
+        const std::string seconds = line.substr(9);
+        ASSERT_EQ(seconds.size() - seconds.find('.'), 4u) << line;  // three decimals, a point
+        told.push_back(std::stod(seconds));
+    }
+    // Every beat told is a true one, and at most the first and the last true ones are missed.
+    std::size_t matched = 0;
+    for (double beat : told) {
+        const auto closest = std::min_element(beats.begin(), beats.end(), [&](double a, double b) {
+            return std::fabs(a - beat) < std::fabs(b - beat);
+        });
+        EXPECT_NEAR(*closest, beat, 0.015);
+        matched += std::fabs(*closest - beat) < 0.015;
+    }
+    EXPECT_GE(matched, beats.size() - 2);
+}
+
+}  // namespace
