@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/DetectBeats.h"
 #include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/TagCarrying.h"
@@ -137,6 +139,17 @@ void CheckReadings(const std::string& source) {
         Check(sink.finished == 1, "detection not finished");
     } catch (const Exception& error) {
         Check(std::strlen(error.what()) > 0, "detection's error without a message");
+    }
+    try {
+        Sink beatSink;
+        const std::vector<double> beats = DetectBeats(source, beatSink);
+        Check(beats.size() >= 2 && std::is_sorted(beats.begin(), beats.end()), "beats' order");
+        Check(std::all_of(beats.begin(), beats.end(),
+                          [](double b) { return std::isfinite(b) && b >= 0; }),
+              "beats' times");
+        Check(beatSink.finished == 1, "beats not finished");
+    } catch (const Exception& error) {
+        Check(std::strlen(error.what()) > 0, "beats' error without a message");
     }
     try {
         const double tempo = TempoTagOf(source);
