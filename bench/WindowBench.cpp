@@ -15,13 +15,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/DirectAudioWork.h"
 #include "app/Unit2.h"
+#include "tests/support/SoundSamples.h"
 
 namespace {
 
@@ -34,28 +34,12 @@ double Milliseconds(Clock::duration d) {
 // Chords over a kick and hats, 16-bit stereo at 44.1 kHz: what the stretcher meets in songs.
 void WriteSong(const std::string& path, int seconds) {
     const int rate = 44100;
-    const auto frames = static_cast<uint32_t>(seconds * rate);
-    std::ofstream out(path, std::ios::binary);
-    const auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    put32(36 + frames * 4);
-    out.write("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(rate);
-    put32(rate * 4);
-    put16(4);
-    put16(16);
-    out.write("data", 4);
-    put32(frames * 4);
+    Sound song{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, {}};
     std::mt19937 random(7);
     std::normal_distribution<double> white(0, 1);
     const double beat = 0.5;
-    std::vector<int16_t> block;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double t = i / double(rate);
+    for (int64_t i = 0; i < int64_t{seconds} * rate; ++i) {
+        const double t = static_cast<double>(i) / rate;
         const double inBeat = std::fmod(t, beat);
         const int bar = static_cast<int>(t / (4 * beat));
         const double root = (bar % 2 ? 220.0 : 196.0);
@@ -64,11 +48,10 @@ void WriteSong(const std::string& path, int seconds) {
         s += 0.5 * std::sin(2 * M_PI * 60 * inBeat) * std::exp(-inBeat * 20);
         s += 0.05 * white(random) * std::exp(-std::fmod(t, beat / 2) * 80);
         const auto sample = static_cast<int16_t>(std::clamp(s, -1.0, 1.0) * 30000);
-        block.push_back(sample);
-        block.push_back(sample);
+        song.samples.push_back(sample);
+        song.samples.push_back(sample);
     }
-    out.write(reinterpret_cast<const char*>(block.data()),
-              static_cast<std::streamsize>(block.size() * 2));
+    WriteSound(path, song);
 }
 
 // The gaps between a timer's turns while `during` runs.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -108,35 +109,38 @@ void CheckRangeWithDetection(const Arguments& a) {
         throw UsageError("--range gilt nur mit --detect oder --from auto");
 }
 
-// The tempo of each file, on standard output in the order given once all are done.
-BatchResult Detect(const std::vector<std::string>& files, TempoRange range, int jobs,
-                   ProgressDisplay& display) {
-    std::vector<std::optional<TempoEstimate>> estimates(files.size());
+// `format` printed with `values`, as a string.
+template <typename... Values>
+std::string Printed(const char* format, Values... values) {
+    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, values...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
+    return text;
+}
+
+// What `lines` says of each file (its tempo, its beats), on standard output in the order given
+// once all are done.
+using FileLines = std::function<std::string(const std::string& file, ProgressSink& sink)>;
+BatchResult PrintEach(const std::vector<std::string>& files, int jobs, ProgressDisplay& display,
+                      const FileLines& lines) {
+    std::vector<std::string> said(files.size());
     const BatchResult result =
         RunBatch(files, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
-            estimates[i] = DetectTempo(files[i], sink, range);
+            said[i] = lines(files[i], sink);
             return std::string();
         });
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (estimates[i])
-            std::printf("%s\t%.3f\t%.2f\n", files[i].c_str(), estimates[i]->bpm,
-                        estimates[i]->confidence);
+    for (const std::string& text : said) std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     return result;
 }
 
-// The beats of each file, on standard output in the order given once all are done.
-BatchResult PrintBeats(const std::vector<std::string>& files, int jobs, ProgressDisplay& display) {
-    std::vector<std::vector<double>> beats(files.size());
-    const BatchResult result =
-        RunBatch(files, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
-            beats[i] = DetectBeats(files[i], sink);
-            return std::string();
-        });
-    for (std::size_t i = 0; i < files.size(); ++i)
-        for (const double beat : beats[i]) std::printf("%s\t%.3f\n", files[i].c_str(), beat);
-    std::fflush(stdout);
-    return result;
+std::string TempoLine(const std::string& file, const TempoEstimate& estimate) {
+    return Printed("%s\t%.3f\t%.2f\n", file.c_str(), estimate.bpm, estimate.confidence);
+}
+
+std::string BeatLines(const std::string& file, const std::vector<double>& beats) {
+    std::string lines;
+    for (const double beat : beats) lines += Printed("%s\t%.3f\n", file.c_str(), beat);
+    return lines;
 }
 
 struct ConvertOptions {
@@ -222,15 +226,24 @@ int main(int argc, char** argv) {
     const bool reading = arguments.detect || arguments.beats;
     const std::size_t files = reading ? arguments.operands.size() : set.conversions.size();
     const TempoRange range = arguments.range.value_or(TempoRange{});
-    const BatchResult result =
-        arguments.detect ? Detect(arguments.operands, range, jobs, display)
-        : arguments.beats
-            ? PrintBeats(arguments.operands, jobs, display)
-            : Convert(set.conversions,
-                      {range, arguments.fromTag, arguments.force,
-                       arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
-                       arguments.noTags ? Tags::kLeftOut : Tags::kCarried, arguments.straighten},
-                      jobs, display);
+    BatchResult result;
+    if (arguments.detect) {
+        result = PrintEach(arguments.operands, jobs, display,
+                           [&](const std::string& file, ProgressSink& sink) {
+                               return TempoLine(file, DetectTempo(file, sink, range));
+                           });
+    } else if (arguments.beats) {
+        result = PrintEach(arguments.operands, jobs, display,
+                           [](const std::string& file, ProgressSink& sink) {
+                               return BeatLines(file, DetectBeats(file, sink));
+                           });
+    } else {
+        result = Convert(set.conversions,
+                         {range, arguments.fromTag, arguments.force,
+                          arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
+                          arguments.noTags ? Tags::kLeftOut : Tags::kCarried, arguments.straighten},
+                         jobs, display);
+    }
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
     if (files > 1) display.Say(Summary(result, files, reading ? "erkannt" : "umgewandelt"));
     return result.failed > 0 ? 1 : 0;

@@ -8,11 +8,10 @@
 // platform's error types (what() is the German message).
 #pragma once
 
-#include <cstddef>
-#include <map>
 #include <string>
 
 #include "converter/ProgressSink.h"
+#include "converter/TimeMap.h"
 #include "platform/ReplacementFile.h"
 
 // Whether the pitch follows the tempo (a speed change, the default) or stays (a time stretch:
@@ -29,12 +28,8 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
                       Pitch pitch = Pitch::kFollowsTempo, Tags tags = Tags::kCarried,
                       ExistingTarget existing = ExistingTarget::kReplaced);
 
-// Source frames and the output frames they land on (ConvertKeepingPitch's KeyFrames).
-using TimeMap = std::map<std::size_t, std::size_t>;
-
-// A copy stretched piece by piece with the pitch kept: each entry's source frame lands on its
-// output frame, the frames between in proportion, the whole song at `speed` (source length /
-// output length). Frame 0 takes no entry. The formats, tags and rules of the pitch-keeping path;
+// A copy stretched piece by piece with the pitch kept, as `map` says, the whole song at `speed`
+// (source length / output length). The formats, tags and rules of the pitch-keeping path;
 // the BPM tag holds `targetTempo`.
 void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPath,
                       const TimeMap& map, double speed, double targetTempo, ProgressSink& sink,

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr suseconds_t kGraceMicroseconds = 800'000;
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
 
 const char* said = "";
 std::size_t saidLength = 0;
@@ -48,7 +49,7 @@ void CatchStopSignals(const char* stoppedLine) {
     said = stoppedLine;
     saidLength = std::strlen(stoppedLine);
     if (notice[0] < 0 && pipe2(notice, O_CLOEXEC | O_NONBLOCK) != 0) notice[0] = notice[1] = -1;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) Catch(signal, OnStopSignal);
+    for (const int signal : kStops) Catch(signal, OnStopSignal);
     Catch(SIGALRM, OnGraceOver);
 }
 
@@ -61,7 +62,8 @@ void EndStopped(int signal) {
     // A signal that came now would find the ending under way and wait for it, on this thread.
     sigset_t stops;
     sigemptyset(&stops);
-    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&stops, stop);
+    for (const int stop : kStops) sigaddset(&stops, stop);
+    sigaddset(&stops, SIGALRM);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     if (ending.exchange(true))
         for (;;) pause();  // another thread is ending the program

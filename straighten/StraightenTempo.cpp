@@ -9,14 +9,13 @@ namespace {
 
 constexpr int64_t kBeatShare = 20;  // of the bar, in percent
 
-// A pass's reports as its share of the bar; the finish is the whole's.
+// A pass's reports as its share of the bar; the path and the finish are the whole's, said once.
 class ShareOfBar : public ProgressSink {
 public:
     ShareOfBar(ProgressSink& bar, int64_t from, int64_t to) : bar_(bar), from_(from), to_(to) {}
     void Report(int64_t percent) override { bar_.Report(from_ + percent * (to_ - from_) / 100); }
     void Warning(const std::string& message) override { bar_.Warning(message); }
     void Finished() override {}
-    void PathChosen(ConversionPath path) override { bar_.PathChosen(path); }
     void Working() override { bar_.Working(); }
 
 private:

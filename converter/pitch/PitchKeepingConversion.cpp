@@ -149,7 +149,7 @@ struct QuietLog : RubberBandStretcher::Logger {
 
 template <typename Out>
 void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int64_t outputFrames,
-             const KeyFrames& keyFrames, ProgressSink& sink) {
+             const TimeMap& keyFrames, ProgressSink& sink) {
     const SF_INFO& info = source.info();
     RubberBandStretcher stretcher(
         static_cast<std::size_t>(info.samplerate), static_cast<std::size_t>(info.channels),
@@ -191,7 +191,7 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
 
 void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Container container,
                          double q, ProgressSink& sink, const FinishingStep& finish,
-                         ExistingTarget existing, const KeyFrames& keyFrames) {
+                         ExistingTarget existing, const TimeMap& keyFrames) {
     const int64_t outputFrames = DecodedOutputFrames(source.info().frames, q);
     SoundTarget target(targetPath, container, source.info(), outputFrames, existing);
     const SampleType& written = target.format().samples;

@@ -7,24 +7,19 @@
 // the path are the caller's; the target replaces its file only when complete.
 #pragma once
 
-#include <cstddef>
-#include <map>
 #include <string>
 
 #include "converter/FinishingStep.h"
 #include "converter/ProgressSink.h"
+#include "converter/TimeMap.h"
 #include "platform/ReplacementFile.h"
 #include "soundfile/SoundFile.h"
 #include "soundfile/TargetFormat.h"
 
-// Source frames and the output frames they land on, for a stretch that varies along the song;
-// the frames between in proportion, the whole by q + 1. Frame 0 has no entry: the stretcher
-// would take its first ratio from it, 0 / 0, and leave the lead-in unstretched.
-using KeyFrames = std::map<std::size_t, std::size_t>;
-
 // Reports the share of both passes done, from 0, never falling, at each new percent; Finished is
-// the caller's. `finish` runs on the complete output.
+// the caller's. `finish` runs on the complete output. With `keyFrames`, the stretch follows them
+// and the whole is still by q + 1.
 void ConvertKeepingPitch(SoundFile& source, const std::string& targetPath, Container container,
                          double q, ProgressSink& sink, const FinishingStep& finish = {},
                          ExistingTarget existing = ExistingTarget::kReplaced,
-                         const KeyFrames& keyFrames = {});
+                         const TimeMap& keyFrames = {});

@@ -15,6 +15,15 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TemporaryFolder.h"
 
+// Runs onPaint at each repaint of the widgets it filters: what the window shows while it works.
+struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) onPaint();
+        return false;
+    }
+};
+
 class ConverterWindowTest : public MainWindowTest {
 protected:
     ConverterWindowTest() { form.SetConverterWindow(converter); }

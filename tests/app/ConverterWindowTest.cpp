@@ -15,15 +15,6 @@
 
 namespace {
 
-// Runs onPaint at each repaint of the widgets it filters: what the window shows while it works.
-struct PaintWatch : QObject {
-    std::function<void()> onPaint;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) onPaint();
-        return false;
-    }
-};
-
 TEST_F(ConverterWindowTest, LayoutAndCaptions) {
     EXPECT_EQ(converter.windowTitle(), "Tonrad");
     EXPECT_EQ(converter.size(), QSize(401, 265));  // with the playing and straightening rows

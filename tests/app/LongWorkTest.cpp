@@ -162,15 +162,6 @@ TEST_F(ConverterWindowTest, TempoBegradigenStraightensTheSourceToTheTargetTempo)
     converter.close();
 }
 
-// Counts the repaints of the widgets it filters.
-struct PaintCount : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 // The work of the window, slowed down so that input can be sent while it runs.
 class SlowedWork : public DirectAudioWork {
 public:
@@ -243,7 +234,9 @@ TEST_F(PlainSpeedChange, TakesNoClickKeyOrDropUntilItEnds) {
     QCheckBox* keep = slow.findChild<QCheckBox*>("CheckBox1");
     const auto dropped = std::make_unique<QMimeData>();
     dropped->setUrls({QUrl::fromLocalFile("/music/other.flac")});
-    PaintCount painted;
+    int paints = 0;
+    PaintWatch painted;
+    painted.onPaint = [&] { ++paints; };
     ConvertWith([&] {
         Field("Edit1")->installEventFilter(&painted);
         Field("Edit1")->update();  // as when another window has lain over it
@@ -254,7 +247,7 @@ TEST_F(PlainSpeedChange, TakesNoClickKeyOrDropUntilItEnds) {
         QTest::keyClicks(Field("Edit4"), "9");
         EXPECT_FALSE(DragAndDrop(slow, Field("Edit1")->geometry().center(), *dropped));
     });
-    EXPECT_GE(painted.paints, 1) << "repainted while it worked";
+    EXPECT_GE(paints, 1) << "repainted while it worked";
     Field("Edit1")->removeEventFilter(&painted);
     EXPECT_FALSE(closeOffered);
     EXPECT_TRUE(slow.isVisible());
