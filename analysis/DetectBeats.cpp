@@ -15,9 +15,13 @@ namespace {
 constexpr std::size_t kStretchBeats = 16;  // a stretch of the song that keeps about one tempo
 constexpr double kFirstReach = 0.040;      // seconds around a tracked beat: its attack lies there
 constexpr double kSecondReach = 0.015;     // around the shared offset
+constexpr long kNeighbours = 4;            // on either side, for the line a beat should be near
+constexpr double kStray = 0.010;           // seconds off that line: not the beat's own attack
 
 // Whether the tracked beats stand out of the curve: in stretches of kStretchBeats, half of them
-// overlapping, each with its own period, at least half as clearly as a song's steady beat.
+// overlapping, each with its own period, at least half as clearly as a song's steady beat, in
+// four stretches of five. Where the tracker loses the beat for longer, it comes back at another
+// phase, and a straightened copy would jump there.
 bool BeatsCanBeFollowed(const std::vector<double>& beats, const std::vector<double>& curve,
                         double hop, ProgressSink& sink) {
     std::vector<double> confidences;
@@ -35,7 +39,7 @@ bool BeatsCanBeFollowed(const std::vector<double>& beats, const std::vector<doub
             BeatSalience(stretch, period / hop, first / hop - static_cast<double>(begin))));
     }
     if (confidences.empty()) return false;
-    return NthSmallest(confidences, confidences.size() / 2) >= kLeastConfidence;
+    return NthSmallest(confidences, confidences.size() / 5) >= kLeastConfidence;
 }
 
 // Each beat on the strongest attack within `reach` of its tracked time moved by `offset`, where
@@ -64,17 +68,8 @@ std::vector<double> OnAttacks(const std::vector<double>& beats, const std::vecto
     while (end - first > 3 && !(strong(first) && inStep(first, first + 1, first + 2))) ++first;
     while (end - first > 3 && !(strong(end - 1) && inStep(end - 1, end - 2, end - 3))) --end;
     std::vector<double> placed;
-    for (std::size_t i = first; i < end; ++i) {
-        if (attack(i)) {
-            placed.push_back(peaks[i]->at * block);
-            continue;
-        }
-        // Where the tracker lags a drift by more than the reach, the attack a little farther.
-        const auto farther =
-            OnsetPeakNear(onsets, (beats[i] + offset) / block, kFirstReach / block);
-        placed.push_back(farther && farther->height >= least ? farther->at * block
-                                                             : beats[i] + offset);
-    }
+    for (std::size_t i = first; i < end; ++i)
+        placed.push_back(attack(i) ? peaks[i]->at * block : beats[i] + offset);
     return placed;
 }
 
@@ -117,6 +112,51 @@ std::vector<double> WithinTheBeat(const std::vector<double>& beats,
             beats.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
+// A line through a beat's neighbours (by least squares over beat numbers), at the beat: with
+// the neighbours that stray from the line themselves left out one by one, so that one misplaced
+// beat does not bend it. None where fewer than three neighbours stay.
+std::optional<double> LineThroughNeighbours(const std::vector<double>& beats, long i) {
+    const auto count = static_cast<long>(beats.size());
+    std::vector<long> used;
+    for (long j = std::max(0L, i - kNeighbours); j <= std::min(count - 1, i + kNeighbours); ++j)
+        if (j != i) used.push_back(j);
+    while (used.size() >= 3) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (long j : used) {
+            const double x = static_cast<double>(j - i), y = beats[static_cast<std::size_t>(j)];
+            n += 1;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        const double at = (sy - slope * sx) / n;
+        const auto off = [&](long j) {
+            return std::fabs(beats[static_cast<std::size_t>(j)] -
+                             (at + slope * static_cast<double>(j - i)));
+        };
+        const auto worst = std::max_element(used.begin(), used.end(),
+                                            [&](long a, long b) { return off(a) < off(b); });
+        if (off(*worst) <= kStray) return at;
+        used.erase(worst);
+    }
+    return std::nullopt;
+}
+
+// Each beat that strays from the line through its neighbours by more than kStray goes onto the
+// line: its attack was another part's (a fill, a chord pushed ahead, a hi-hat), and a copy
+// straightened on it would move the music around it. A player's own push or lag of a few ms
+// stays.
+std::vector<double> StraysOnTheLine(const std::vector<double>& beats) {
+    std::vector<double> result = beats;
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        const auto line = LineThroughNeighbours(beats, static_cast<long>(i));
+        if (line && std::fabs(beats[i] - *line) > kStray) result[i] = *line;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink) {
@@ -137,8 +177,8 @@ std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink) {
     if (offsets.empty()) throw TempoNotFound(kNoSteadyTempo);
     const double offset = NthSmallest(offsets, offsets.size() / 2);
     std::vector<double> beats =
-        OnAttacks(WithinTheBeat(tracked, song.curve, song.tracker->hopSeconds()), onsets, block,
-                  offset, kSecondReach);
+        StraysOnTheLine(OnAttacks(WithinTheBeat(tracked, song.curve, song.tracker->hopSeconds()),
+                                  onsets, block, offset, kSecondReach));
     if (beats.size() < 2) throw TempoNotFound(kNoSteadyTempo);
     // Never out of order, never before the song.
     for (std::size_t i = 0; i < beats.size(); ++i)

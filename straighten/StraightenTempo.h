@@ -12,8 +12,11 @@
 #include "converter/ConvertWaveTempo.h"
 #include "converter/ProgressSink.h"
 
-// Beats smoothed over this many neighbours on either side before they are put on the grid.
-inline constexpr int kStraighteningSmoothing = 2;
+// Beats smoothed over this many neighbours on either side before they are put on the grid: none,
+// every beat on it. The beats are found to a ms or two and the stretcher lands on each as
+// closely; smoothing would keep the players' push and lag inside the bar and the tracker's
+// misses with them (bench/straighten prints both).
+inline constexpr int kStraighteningSmoothing = 0;
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                      std::optional<double> targetTempo, ProgressSink& sink,

@@ -25,6 +25,9 @@ constexpr int64_t kBlock = 8192;
 int64_t BlockFor(int64_t frames) { return std::clamp<int64_t>(frames / 256, 256, kBlock); }
 // The study pass takes about this share of the whole time (R3, measured on songs).
 constexpr int64_t kStudyPercent = 5;
+// R3 looks at its key-frame map once a process call, so with a map it gets slices shorter than
+// its smallest hop: it then turns to each key frame's ratio within a hop of reaching it.
+constexpr int64_t kKeyFrameSlice = 64;
 
 // The percentage of both passes done: the study pass counts for kStudyPercent, the processing
 // pass for the rest; each in the source frames it has consumed.
@@ -73,12 +76,19 @@ public:
         return got;
     }
     float* const* planes() { return pointers_.data(); }
+    // The planes from frame `from` of the block on.
+    const float* const* planes(int64_t from) {
+        offset_.clear();
+        for (auto& plane : planes_) offset_.push_back(plane.data() + from);
+        return offset_.data();
+    }
 
 private:
     int channels_;
     std::vector<float> interleaved_;
     std::vector<std::vector<float>> planes_;
     std::vector<float*> pointers_;
+    std::vector<const float*> offset_;
 };
 
 // A stretched sample (full scale at 1) as the target takes it.
@@ -177,9 +187,13 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
     int64_t processed = 0;
     for (int64_t got; processed < studied && (got = in.Read(source)) > 0;) {
         got = std::min(got, studied - processed);  // what was studied, no more
-        stretcher.process(in.planes(), static_cast<std::size_t>(got), false);
+        const int64_t slice = keyFrames.empty() ? got : kKeyFrameSlice;
+        for (int64_t from = 0; from < got; from += slice) {
+            stretcher.process(in.planes(from),
+                              static_cast<std::size_t>(std::min(slice, got - from)), false);
+            out.TakeFrom(stretcher);
+        }
         processed += got;
-        out.TakeFrom(stretcher);
         share.Processed(processed);
     }
     stretcher.process(in.planes(), 0, true);

@@ -116,6 +116,36 @@ TEST_F(Straightening, BeatsAreFoundNearTheTrueOnes) {
     EXPECT_LE(found.size(), beats.size() + 1);
 }
 
+// A loud hit pushed 14 ms ahead of every seventh beat (a fill, a chord played early) is not
+// taken for the beat: the beat stays where its neighbours put it (played without jitter here,
+// so that the line through them is the beat's true place).
+TEST_F(Straightening, AnAttackAheadOfTheBeatDoesNotTakeIt) {
+    const std::vector<double> beats = DriftingBeats({0.5, 0.46, 40, 0.0, 0.8, 5});
+    Sound song = DriftingSong(beats);
+    std::mt19937 random(9);
+    std::normal_distribution<double> white(0, 1);
+    std::vector<std::size_t> pushed;
+    for (std::size_t b = 3; b < beats.size(); b += 7) {
+        pushed.push_back(b);
+        const auto start = static_cast<int64_t>(std::llround((beats[b] - 0.014) * song.rate));
+        for (int64_t i = 0; i < song.rate / 20; ++i) {
+            auto& left = song.samples[static_cast<std::size_t>(2 * (start + i))];
+            left = std::clamp<long double>(
+                left + 20000 * white(random) * std::exp(-static_cast<double>(i) * 60 / song.rate),
+                -32767, 32767);
+        }
+    }
+    WriteSound(source, song);
+    RecordingSink sink;
+    const std::vector<double> found = DetectBeats(source, sink);
+    for (std::size_t b : pushed) {
+        const auto closest = std::min_element(found.begin(), found.end(), [&](double x, double y) {
+            return std::fabs(x - beats[b]) < std::fabs(y - beats[b]);
+        });
+        EXPECT_NEAR(*closest, beats[b], 0.004) << b;
+    }
+}
+
 TEST_F(Straightening, ASteadySongComesOutAsTheTempoChangeWouldMakeIt) {
     const Drift steady{0.5, 0.5, 30, 0.0, 0.8, 6};
     WriteSound(source, DriftingSong(DriftingBeats(steady)));
@@ -139,6 +169,12 @@ TEST_F(Straightening, RefusesWhatHasNoBeatAndLeavesNothing) {
         chord.samples.push_back(std::round(6000 * (std::sin(2 * M_PI * 220 * i / 44100.0) +
                                                    std::sin(2 * M_PI * 277 * i / 44100.0))));
     WriteSound(folder / "chord.wav", chord);
+    // The beat lost for longer than a fifth of the song: the tracker comes back at a phase of its
+    // own, and a copy would jump there.
+    std::vector<double> gapped;
+    for (double beat : beats)
+        if (beat < 8 || beat > 22) gapped.push_back(beat);
+    WriteSound(folder / "gap.wav", DriftingSong(gapped));
     Sound shortSong = chord;
     shortSong.samples.resize(3 * 44100);
     WriteSound(folder / "short.wav", shortSong);
@@ -147,6 +183,7 @@ TEST_F(Straightening, RefusesWhatHasNoBeatAndLeavesNothing) {
         const char* message;
     } cases[] = {{"noise.wav", "Kein gleichmäßiges Tempo erkannt"},
                  {"chord.wav", "Kein gleichmäßiges Tempo erkannt"},
+                 {"gap.wav", "Kein gleichmäßiges Tempo erkannt"},
                  {"short.wav", "Die Datei ist zu kurz, um ein Tempo zu erkennen"}};
     for (const auto& c : cases) {
         RecordingSink sink;

@@ -8,6 +8,7 @@
 
 #include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
+#include "tests/support/DriftingSong.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SongMaker.h"
@@ -188,6 +189,34 @@ TEST_F(PitchKeeping, ReportsBothPassesOncePerPercentAndStopsLeavingTheOldTarget)
         EXPECT_EQ(folder.Names().size(), 2u) << "a temporary was left";
     }
     EXPECT_EQ(ReadBytes(folder / "in.wav"), source);
+}
+
+// A time map whose pieces alternate between slower and faster, every 0.4 s of a held tone: each
+// marked source frame lands where the map sends it, not a piece's worth of ratio late (the
+// stretcher turns to a key frame's ratio only when it is handed input past it).
+TEST_F(PitchKeeping, ATimeMapPutsEveryKeyFrameWhereItSays) {
+    const int rate = 44100;
+    std::vector<double> band(static_cast<std::size_t>(21 * rate));
+    for (std::size_t i = 0; i < band.size(); ++i)
+        band[i] = 0.2 * std::sin(2 * M_PI * 330 * static_cast<double>(i) / rate);
+    std::vector<double> keys;
+    for (double at = 0.4; at < 20; at += 0.4) keys.push_back(at);
+    WriteSound(folder / "in.wav", Marked(band, rate, keys));
+    TimeMap map;
+    std::vector<double> wanted;
+    double out = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        out += 0.4 * (i % 2 == 0 ? 1.0 : 0.75 + 0.1 * static_cast<double>(i % 5));
+        wanted.push_back(out);
+        map[static_cast<std::size_t>(std::llround(keys[i] * rate))] =
+            static_cast<std::size_t>(std::llround(out * rate));
+    }
+    const double end = out + 1 * 1.0;  // the last second at the first piece's rate
+    RecordingSink sink;
+    StretchByTimeMap(folder / "in.wav", folder / "out.wav", map, 21 / end, 120, sink);
+    const std::vector<double> markers = MarkersIn(ReadSound(folder / "out.wav"));
+    ASSERT_EQ(markers.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_NEAR(markers[i], wanted[i], 0.003) << i;
 }
 
 TEST_F(PitchKeeping, RefusesWhatTheSpeedChangeRefuses) {
