@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr double kUnsure = 0.6;  // of the confidence, where two related pulses are as strong
+
 double OnGridShare(const BeatGrid& grid) {
     return std::min(1.0, static_cast<double>(grid.beatsOnGrid) / grid.places);
 }
@@ -76,6 +78,97 @@ bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve, 
     return fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid);
 }
 
+// The onset curve's rises above its local mean, correlated with themselves at each lag up to
+// `lags` (the mean product over the pairs a lag has), lag 0 as 1: a kick, a snare and a chord
+// that repeat after a lag make it high there.
+std::vector<double> Autocorrelation(const std::vector<double>& curve, std::size_t lags) {
+    constexpr std::size_t kMeanReach = 8;  // hops either side: about 0.1 s
+    std::vector<double> sums{0};
+    for (double v : curve) sums.push_back(sums.back() + v);
+    std::vector<double> rises(curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        const std::size_t from = i > kMeanReach ? i - kMeanReach : 0;
+        const std::size_t to = std::min(curve.size(), i + kMeanReach + 1);
+        rises[i] =
+            std::max(0.0, curve[i] - (sums[to] - sums[from]) / static_cast<double>(to - from));
+    }
+    std::vector<double> a(lags + 1, 0.0);
+    for (std::size_t lag = 0; lag <= lags && lag < rises.size(); ++lag) {
+        double sum = 0;
+        for (std::size_t i = 0; i + lag < rises.size(); ++i) sum += rises[i] * rises[i + lag];
+        a[lag] = sum / static_cast<double>(rises.size() - lag);
+    }
+    const double zero = a[0];
+    if (zero > 0)
+        for (double& v : a) v /= zero;
+    return a;
+}
+
+// How much the curve repeats after each whole number of `period`s up to `span` (in hops): the
+// mean of the autocorrelation there, each taken at its best within a hop (human timing).
+double Repetition(const std::vector<double>& a, double period, double span) {
+    double sum = 0;
+    int count = 0;
+    for (double lag = period; lag <= span + 0.5; lag += period, ++count) {
+        const auto at = static_cast<std::size_t>(std::lround(lag));
+        double best = 0;
+        for (std::size_t j = at > 0 ? at - 1 : 0; j <= at + 1 && j < a.size(); ++j)
+            best = std::max(best, a[j]);
+        sum += best;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+struct Pulse {
+    double period;    // hops
+    double repeated;  // the curve's Repetition after each of its beats
+    double salience;  // of the curve folded onto it
+};
+
+Pulse PulseOf(const std::vector<double>& a, const std::vector<double>& curve, double period,
+              double span) {
+    return {period, Repetition(a, period, span), BeatSalience(curve, period, 0)};
+}
+
+struct MetricalLevel {
+    std::optional<BeatGrid> other;  // the beat the music keeps, where not the grid's
+    bool ambiguous;                 // a related pulse nearly as strong as the one chosen
+};
+
+// Among the pulses related to the grid's by 3/2 or 4/3, the one the music keeps as its beat,
+// where the tracker has locked onto a dotted or a triplet pulse that the music also keeps (a
+// 12/8 feel heard in twos, a tresillo bass): the curve repeats after each of that pulse's beats,
+// up to two of the grid's bars, clearly more than after the grid's own; or as much, with its
+// accents standing out of the curve folded onto it clearly more. Its grid has its beats placed on
+// the fine onsets.
+MetricalLevel RelatedPulse(const BeatGrid& grid, const std::vector<double>& curve, double hop,
+                           const std::vector<float>& onsets, double blockSeconds) {
+    constexpr double kClearlyMore = 1.2, kStandsOutMore = 1.1;
+    constexpr double kNearlyAsRepeated = 0.97, kNearlyAsSalient = 0.9;
+    const double span = 8 * grid.period / hop;
+    const std::vector<double> a = Autocorrelation(curve, static_cast<std::size_t>(span) + 2);
+    std::vector<Pulse> pulses{PulseOf(a, curve, grid.period / hop, span)};
+    for (double related : {2.0 / 3, 3.0 / 4, 4.0 / 3, 3.0 / 2})
+        pulses.push_back(PulseOf(a, curve, related * grid.period / hop, span));
+    const auto keptMore = [&](const Pulse& p, const Pulse& than) {
+        return p.repeated > kClearlyMore * than.repeated ||
+               (p.repeated >= than.repeated && p.salience > kStandsOutMore * than.salience);
+    };
+    std::size_t chosen = 0;
+    for (std::size_t i = 1; i < pulses.size(); ++i)
+        if (keptMore(pulses[i], pulses[chosen])) chosen = i;
+    const Pulse& beat = pulses[chosen];
+    const bool ambiguous = std::any_of(pulses.begin(), pulses.end(), [&](const Pulse& p) {
+        return &p != &beat && p.repeated >= kNearlyAsRepeated * beat.repeated &&
+               p.salience >= kNearlyAsSalient * beat.salience;
+    });
+    if (chosen == 0) return {std::nullopt, ambiguous};
+    BeatGrid other = grid;
+    other.period = beat.period * hop;
+    const std::optional<BeatGrid> refined = Refined(other, onsets, blockSeconds);
+    return {refined, refined ? ambiguous : false};
+}
+
 // Doubled or halved into the range.
 double InsideRange(double bpm, TempoRange range) {
     // Room for the last digits of a song at a bound itself.
@@ -110,6 +203,14 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     }
     if (!grid) throw TempoNotFound(kNoSteadyTempo);
     double bpm = 60 / grid->period;
+    const MetricalLevel level = RelatedPulse(*grid, curve, hop, onsets, block);
+    if (level.other) {
+        grid = level.other;
+        confidence = Confidence(BeatSalience(curve, grid->period / hop, grid->firstBeat / hop));
+        bpm = 60 / grid->period;
+    }
+    // Two related pulses nearly as strong: an answer, said to be unsure.
+    if (level.ambiguous) confidence *= kUnsure;
     if (bpm * 2 <= range.highest * 1.001 && PulseIsTwiceAsFast(*grid, curve, hop, onsets, block))
         bpm *= 2;
     sink.Finished();

@@ -1,7 +1,10 @@
 // Tempo detection on songs that sound like records: a drum kit, bass and chords from a General
 // MIDI soundfont, played with human timing, in 4/4, 3/4 and swing, with an intro without drums;
-// some heard through an MP3 copy.
+// some heard through an MP3 copy; 12/8 and a son, whose tracked pulse may be a related one.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 #include "analysis/DetectTempo.h"
 #include "tests/support/RecordingSink.h"
@@ -58,9 +61,45 @@ INSTANTIATE_TEST_SUITE_P(
         RealSong{"RockAsMp3", {"8Beat", 126.4, 24, 3, false}, kUsual, 126.4, true},
         RealSong{"SwingAfterPadsAsMp3", {"Swing", 93.25, 24, 4, true}, kUsual, 93.25, true},
         RealSong{"BossaNovaAsMp3", {"BossaNova", 112.8, 24, 3, false}, kUsual, 112.8, true},
+        // The tracker locks onto a pulse that the music also keeps, at 3/2 or 2/3 of its beat: a
+        // 12/8 ballad heard in twos of its triplets, a son's tresillo bass heard as its beat.
+        RealSong{"Ballad12Over8", {"Ballad128", 60.5, 32, 4, false}, kUsual, 121},
+        RealSong{"SonTresillo", {"Son", 148, 48, 3, false}, kUsual, 148},
         // The range chooses the octave where the music's pulse lies outside it.
         RealSong{"RockInASlowRange", {"8Beat", 126.4, 24, 3, false}, {40, 100}, 63.2},
         RealSong{"RockInAFastRange", {"8Beat", 126.4, 24, 3, false}, {130, 300}, 252.8}),
     [](const testing::TestParamInfo<RealSong>& info) { return std::string(info.param.name); });
+
+// Three against two: a hit every three and one every two of a 0.2 s tatum, the rarer louder, so
+// that a pulse at 100 BPM and one at 150 are kept about as strongly. An
+// answer still, one of the two, and a confidence that says it is unsure.
+TEST(RelatedPulses, AsStrongAsEachOtherGiveAnAnswerSaidToBeUnsure) {
+    TemporaryFolder folder;
+    const int rate = 44100;
+    Sound song{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, {}};
+    song.samples.assign(static_cast<std::size_t>(40 * rate), 0);
+    std::mt19937 random(5);
+    std::normal_distribution<double> white(0, 1);
+    const auto hit = [&](double at, double hz, double level) {
+        const auto start = static_cast<std::size_t>(at * rate);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.08 * rate); ++i) {
+            const double t = static_cast<double>(i) / rate;
+            song.samples[start + i] += std::lrint(
+                level * (std::sin(2 * M_PI * hz * t) + 0.5 * white(random)) * std::exp(-t * 40));
+        }
+    };
+    for (int tatum = 0; tatum < 195; ++tatum) {
+        if (tatum % 3 == 0) hit(tatum * 0.2, 180, 9300);  // the rarer a little louder
+        if (tatum % 2 == 0) hit(tatum * 0.2, 240, 8000);
+    }
+    WriteSound(folder / "song.wav", song);
+    RecordingSink sink;
+    const TempoEstimate estimate = DetectTempo(folder / "song.wav", sink);
+    const bool slower = std::fabs(estimate.bpm - 100) < 0.1;
+    const bool faster = std::fabs(estimate.bpm - 150) < 0.1;
+    EXPECT_TRUE(slower || faster) << estimate.bpm;
+    EXPECT_LE(estimate.confidence, 0.7);
+    EXPECT_EQ(sink.finished, 1);
+}
 
 }  // namespace
