@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int kSteadinessReach = 2;  // beats either side, smoothed before steadiness is judged
+
 // Each beat moved onto a line fitted through it and its `reach` neighbours on either side (by
 // least squares over beat numbers): the tempo's drift stays, the jitter of single beats goes.
 std::vector<double> Smoothed(const std::vector<double>& beats, int reach) {
@@ -59,33 +61,51 @@ TimeMap Thinned(const TimeMap& map, std::pair<std::size_t, std::size_t> end, dou
     return kept;
 }
 
-}  // namespace
+// The beats' source frames and their places on the grid from the first beat on, the lead-in at
+// the first interval's rate, the tail at the last one's.
+struct Gridded {
+    TimeMap map;
+    double sourceEnd, outputEnd;  // seconds
+    double period;
+};
 
-BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourceFrames,
-                 std::optional<double> targetTempo, int smoothingBeats) {
-    const std::vector<double> at = Smoothed(beats, smoothingBeats);
+Gridded OnTheGrid(const std::vector<double>& at, int sampleRate, int64_t sourceFrames,
+                  std::optional<double> targetTempo) {
     const std::size_t last = at.size() - 1;
     const double rate = sampleRate;
     const double songPeriod = (at[last] - at[0]) / static_cast<double>(last);
     const double period = targetTempo ? 60 / *targetTempo : songPeriod;
-    // The lead-in at the first interval's rate, the tail at the last one's.
     const double leadIn = at[0] * period / (at[1] - at[0]);
     const double sourceEnd = static_cast<double>(sourceFrames) / rate;
     const double tail = std::max(0.0, sourceEnd - at[last]) * period / (at[last] - at[last - 1]);
-    const double outputEnd = leadIn + period * static_cast<double>(last) + tail;
-    BeatMap result{{}, sourceEnd / outputEnd, 60 / period};
+    Gridded result{{}, sourceEnd, leadIn + period * static_cast<double>(last) + tail, period};
     for (std::size_t i = 0; i <= last; ++i) {
         const auto from = static_cast<std::size_t>(std::llround(at[i] * rate));
         if (from == 0 || static_cast<int64_t>(from) >= sourceFrames) continue;
         const double to = leadIn + period * static_cast<double>(i);
         result.map[from] = static_cast<std::size_t>(std::llround(to * rate));
     }
-    // A song already steady to within 3 ms needs no map at all: the plain stretch then; else
-    // only the entries that a line between their neighbours misses by a millisecond.
-    const std::pair<std::size_t, std::size_t> end{
-        static_cast<std::size_t>(sourceFrames),
-        static_cast<std::size_t>(std::llround(outputEnd * rate))};
-    const TimeMap steady = Thinned(result.map, end, 0.003 * rate);
-    result.map = steady.empty() ? steady : Thinned(result.map, end, 0.001 * rate);
     return result;
+}
+
+std::pair<std::size_t, std::size_t> EndOf(const Gridded& g, int sampleRate) {
+    return {static_cast<std::size_t>(std::llround(g.sourceEnd * sampleRate)),
+            static_cast<std::size_t>(std::llround(g.outputEnd * sampleRate))};
+}
+
+}  // namespace
+
+BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourceFrames,
+                 std::optional<double> targetTempo, int smoothingBeats) {
+    // A song already steady to within 3 ms, the few ms that its beats are found off by smoothed
+    // away, needs no map at all: the plain stretch then.
+    const Gridded steady =
+        OnTheGrid(Smoothed(beats, kSteadinessReach), sampleRate, sourceFrames, targetTempo);
+    if (Thinned(steady.map, EndOf(steady, sampleRate), 0.003 * sampleRate).empty())
+        return {{}, steady.sourceEnd / steady.outputEnd, 60 / steady.period};
+    // Else only the entries that a line between their neighbours misses by a millisecond.
+    const Gridded g =
+        OnTheGrid(Smoothed(beats, smoothingBeats), sampleRate, sourceFrames, targetTempo);
+    return {Thinned(g.map, EndOf(g, sampleRate), 0.001 * sampleRate), g.sourceEnd / g.outputEnd,
+            60 / g.period};
 }

@@ -188,11 +188,10 @@ void Stretch(SoundFile& source, SoundFile& target, int targetBits, double q, int
     for (int64_t got; processed < studied && (got = in.Read(source)) > 0;) {
         got = std::min(got, studied - processed);  // what was studied, no more
         const int64_t slice = keyFrames.empty() ? got : kKeyFrameSlice;
-        for (int64_t from = 0; from < got; from += slice) {
+        for (int64_t from = 0; from < got; from += slice)
             stretcher.process(in.planes(from),
                               static_cast<std::size_t>(std::min(slice, got - from)), false);
-            out.TakeFrom(stretcher);
-        }
+        out.TakeFrom(stretcher);
         processed += got;
         share.Processed(processed);
     }
