@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "analysis/BeatGrid.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr double kUnsure = 0.6;  // of the confidence, where two related pulses are as strong
+constexpr double kFineSpanSeconds = 24;
+constexpr double kLinedUp = 0.75;  // of a grid's places with a beat on them
 
 double OnGridShare(const BeatGrid& grid) {
     return std::min(1.0, static_cast<double>(grid.beatsOnGrid) / grid.places);
@@ -119,6 +122,55 @@ double Repetition(const std::vector<double>& a, double period, double span) {
     return count > 0 ? sum / count : 0;
 }
 
+// The periods (in hops) whose every beat the curve repeats after most, up to 4 s of lags, from
+// 60 to 240 BPM, the likeliest first, each a few percent from the others: a second opinion
+// where the tracker's pulse stands out nowhere (fast, dense music, whose wall of distorted
+// guitars and double-time drums can lead a tracker that expects a moderate tempo astray).
+std::vector<double> CurvePeriods(const std::vector<double>& curve, double hop) {
+    constexpr double kSpanSeconds = 4, kSlowest = 60, kFastest = 240, kStep = 0.25;
+    constexpr std::size_t kPeriods = 4;
+    constexpr double kStandsOut = 2;  // times the median lag's repetition
+    const std::vector<double> a =
+        Autocorrelation(curve, static_cast<std::size_t>(kSpanSeconds / hop) + 2);
+    std::vector<std::pair<double, double>> scored;  // repetition, period
+    for (double bpm = kSlowest; bpm <= kFastest; bpm += kStep) {
+        const double period = 60 / bpm / hop;
+        scored.push_back({Repetition(a, period, kSpanSeconds / hop), period});
+    }
+    std::sort(scored.rbegin(), scored.rend());
+    // Noise, a held chord and scattered hits repeat after every lag about alike; music after
+    // its beat's several times more than after most others.
+    std::vector<double> periods;
+    if (scored.front().first < kStandsOut * scored[scored.size() / 2].first) return periods;
+    for (const auto& [repeated, period] : scored) {
+        if (std::none_of(periods.begin(), periods.end(),
+                         [p = period](double other) { return std::fabs(other - p) < 0.03 * p; }))
+            periods.push_back(period);
+        if (periods.size() == kPeriods) break;
+    }
+    return periods;
+}
+
+// A period found to within the curve's hops made exact enough for a grid over the whole song:
+// the one within 1 % whose beats, up to 24 s of them, the curve repeats after most, each lag's
+// correlation read between its hops.
+double FinePeriod(const std::vector<double>& a, double period) {
+    double best = period, bestSum = -1;
+    for (double p = 0.99 * period; p <= 1.01 * period; p += 0.00005 * period) {
+        double sum = 0;
+        for (double lag = p; lag + 1 < static_cast<double>(a.size()); lag += p) {
+            const auto below = static_cast<std::size_t>(lag);
+            const double share = lag - static_cast<double>(below);
+            sum += (1 - share) * a[below] + share * a[below + 1];
+        }
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = p;
+        }
+    }
+    return best;
+}
+
 struct Pulse {
     double period;    // hops
     double repeated;  // the curve's Repetition after each of its beats
@@ -177,6 +229,30 @@ double InsideRange(double bpm, TempoRange range) {
     return bpm;
 }
 
+// The likeliest grid among the curve's own periods that the music stands out on, and its
+// confidence; none where none does.
+std::pair<std::optional<BeatGrid>, double> FromTheCurve(const std::vector<double>& curve,
+                                                        double hop,
+                                                        const std::vector<float>& onsets,
+                                                        double blockSeconds, ProgressSink& sink) {
+    const std::vector<double> periods = CurvePeriods(curve, hop);
+    if (periods.empty()) return {std::nullopt, 0};
+    const std::vector<double> longLags =
+        Autocorrelation(curve, static_cast<std::size_t>(kFineSpanSeconds / hop));
+    for (double period : periods) {
+        sink.Working();
+        const BeatGrid guess{FinePeriod(longLags, period) * hop, 0, 0, 0, 0, 0};
+        // The fine onsets place the beats where they line up along the song; where many fall
+        // beside the grid (a wall of guitars), the curve's period is the closer.
+        BeatGrid grid = Refined(guess, onsets, blockSeconds).value_or(guess);
+        if (OnGridShare(grid) < kLinedUp) grid.period = guess.period;
+        const double confidence =
+            Confidence(BeatSalience(curve, grid.period / hop, grid.firstBeat / hop));
+        if (confidence >= kLeastConfidence) return {grid, confidence};
+    }
+    return {std::nullopt, 0};
+}
+
 }  // namespace
 
 TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
@@ -201,6 +277,7 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
             break;
         }
     }
+    if (!grid) std::tie(grid, confidence) = FromTheCurve(curve, hop, onsets, block, sink);
     if (!grid) throw TempoNotFound(kNoSteadyTempo);
     double bpm = 60 / grid->period;
     const MetricalLevel level = RelatedPulse(*grid, curve, hop, onsets, block);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "analysis/DetectTempo.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/RenderedSong.h"
 #include "tests/support/SoundSamples.h"
@@ -69,6 +70,33 @@ INSTANTIATE_TEST_SUITE_P(
         RealSong{"RockInASlowRange", {"8Beat", 126.4, 24, 3, false}, {40, 100}, 63.2},
         RealSong{"RockInAFastRange", {"8Beat", 126.4, 24, 3, false}, {130, 300}, 252.8}),
     [](const testing::TestParamInfo<RealSong>& info) { return std::string(info.param.name); });
+
+// Fast, dense band songs (MMA's own metal and 16-beat songs, distorted guitars and double-time
+// drums) played at 168 to 196 BPM and mastered loud: found, to a twentieth of a beat a minute,
+// not refused.
+TEST(FastDenseSongs, AreFoundNotRefused) {
+    const struct {
+        const char* song;
+        double bpm;
+    } cases[] = {{"metal1", 172}, {"metal2", 186}, {"metal1", 196}, {"16beat1", 168}};
+    for (const auto& c : cases) {
+        TemporaryFolder folder;
+        std::string why;
+        ASSERT_TRUE(RenderMidi(std::string("/usr/share/mma/lib/pflib/") + c.song + ".mid", c.bpm,
+                               folder / "song.wav", why))
+            << why;
+        // Mastered loud: compressed hard, as such records are.
+        const ProgramRun loud = RunProgram(
+            "/usr/bin/sox", {folder / "song.wav", "-b", "16", folder / "loud.wav", "compand",
+                             "0.005,0.1", "-70,-70,-40,-20,-20,-9,0,-4", "gain", "-n", "-0.3"});
+        ASSERT_EQ(loud.status, 0) << loud.err;
+        RecordingSink sink;
+        const TempoEstimate estimate = DetectTempo(folder / "loud.wav", sink);
+        const double inRange = c.bpm > 180 ? c.bpm / 2 : c.bpm;
+        EXPECT_NEAR(estimate.bpm, inRange, 0.05) << c.song << " at " << c.bpm;
+        EXPECT_GE(estimate.confidence, kLeastConfidence) << c.song << " at " << c.bpm;
+    }
+}
 
 // Three against two: a hit every three and one every two of a 0.2 s tatum, the rarer louder, so
 // that a pulse at 100 BPM and one at 150 are kept about as strongly. An

@@ -21,6 +21,30 @@ struct ComposedSong {
     bool padsIntro;      // four bars of chords alone first
 };
 
+// Renders a MIDI file at `bpm` (each of its tempo events set to it) as a 44.1 kHz WAV at `wav`,
+// the retimed copy beside it; false where a step failed, with that step's output in `why`.
+inline bool RenderMidi(const std::string& midiPath, double bpm, const std::string& wav,
+                       std::string& why) {
+    const std::string retimed = wav.substr(0, wav.rfind('.')) + ".mid";
+    // Each tempo event (FF 51 03, then three bytes of microseconds a beat) set to the exact tempo.
+    std::vector<unsigned char> midi = ReadBytes(midiPath);
+    const auto microseconds = static_cast<long>(std::lround(60e6 / bpm));
+    const unsigned char tempoEvent[] = {0xFF, 0x51, 0x03};
+    for (auto at = std::search(midi.begin(), midi.end(), tempoEvent, tempoEvent + 3);
+         midi.end() - at > 5; at = std::search(at + 6, midi.end(), tempoEvent, tempoEvent + 3))
+        for (int byte = 0; byte < 3; ++byte)
+            at[3 + byte] = static_cast<unsigned char>((microseconds >> (16 - 8 * byte)) & 0xFF);
+    WriteBytes(retimed, midi);
+    const ProgramRun synth =
+        RunProgram("/usr/bin/fluidsynth", {"-ni", "-q", "-F", wav, "-r", "44100", "-g", "0.6",
+                                           "/usr/share/sounds/sf2/TimGM6mb.sf2", retimed});
+    if (synth.status != 0) {
+        why = "fluidsynth: " + synth.out + synth.err;
+        return false;
+    }
+    return true;
+}
+
 // Renders the song as a 44.1 kHz WAV at `wav`, its work files beside it; false where a step
 // failed, with that step's output in `why`.
 inline bool RenderSong(const ComposedSong& song, const std::string& wav, std::string& why) {
@@ -42,21 +66,5 @@ inline bool RenderSong(const ComposedSong& song, const std::string& wav, std::st
         why = "mma: " + mma.out + mma.err;
         return false;
     }
-    // Each tempo event (FF 51 03, then three bytes of microseconds a beat) set to the exact tempo.
-    std::vector<unsigned char> midi = ReadBytes(base + ".mid");
-    const auto microseconds = static_cast<long>(std::lround(60e6 / song.bpm));
-    const unsigned char tempoEvent[] = {0xFF, 0x51, 0x03};
-    for (auto at = std::search(midi.begin(), midi.end(), tempoEvent, tempoEvent + 3);
-         midi.end() - at > 5; at = std::search(at + 6, midi.end(), tempoEvent, tempoEvent + 3))
-        for (int byte = 0; byte < 3; ++byte)
-            at[3 + byte] = static_cast<unsigned char>((microseconds >> (16 - 8 * byte)) & 0xFF);
-    WriteBytes(base + ".mid", midi);
-    const ProgramRun synth =
-        RunProgram("/usr/bin/fluidsynth", {"-ni", "-q", "-F", wav, "-r", "44100", "-g", "0.6",
-                                           "/usr/share/sounds/sf2/TimGM6mb.sf2", base + ".mid"});
-    if (synth.status != 0) {
-        why = "fluidsynth: " + synth.out + synth.err;
-        return false;
-    }
-    return true;
+    return RenderMidi(base + ".mid", song.bpm, wav, why);
 }
