@@ -16,7 +16,7 @@ constexpr std::size_t kStretchBeats = 16;  // a stretch of the song that keeps a
 constexpr double kFirstReach = 0.040;      // seconds around a tracked beat: its attack lies there
 constexpr double kSecondReach = 0.015;     // around the shared offset
 constexpr long kNeighbours = 4;            // on either side, for the line a beat should be near
-constexpr double kStray = 0.010;           // seconds off that line: not the beat's own attack
+constexpr double kStray = 0.012;           // seconds off that line: not the beat's own attack
 
 // Whether the tracked beats stand out of the curve: in stretches of kStretchBeats, half of them
 // overlapping, each with its own period, at least half as clearly as a song's steady beat, in

@@ -2,7 +2,7 @@
 // beat (no straight grid is fitted over them); each beat is then placed on the attack near it
 // (1.5 ms blocks rather than the tracker's 11.6 ms), at the offset from the tracker that the
 // song's beats share, and a beat that strays from the line through its neighbours by more than
-// 10 ms goes onto that line (its attack was another part's: a fill, a pushed chord, a hi-hat).
+// 12 ms goes onto that line (its attack was another part's: a fill, a pushed chord, a hi-hat).
 // Refuses as DetectTempo does: a file too short to tell, and sound in which no beat can be
 // followed ("Kein gleichmäßiges Tempo erkannt": the tracked beats stand out of the onset curve
 // in fewer than four stretches of the song in five).

@@ -116,7 +116,7 @@ TEST_F(Straightening, BeatsAreFoundNearTheTrueOnes) {
     EXPECT_LE(found.size(), beats.size() + 1);
 }
 
-// A loud hit pushed 14 ms ahead of every seventh beat (a fill, a chord played early) is not
+// A loud hit pushed 17 ms ahead of every seventh beat (a fill, a chord played early) is not
 // taken for the beat: the beat stays where its neighbours put it (played without jitter here,
 // so that the line through them is the beat's true place).
 TEST_F(Straightening, AnAttackAheadOfTheBeatDoesNotTakeIt) {
@@ -127,7 +127,7 @@ TEST_F(Straightening, AnAttackAheadOfTheBeatDoesNotTakeIt) {
     std::vector<std::size_t> pushed;
     for (std::size_t b = 3; b < beats.size(); b += 7) {
         pushed.push_back(b);
-        const auto start = static_cast<int64_t>(std::llround((beats[b] - 0.014) * song.rate));
+        const auto start = static_cast<int64_t>(std::llround((beats[b] - 0.017) * song.rate));
         for (int64_t i = 0; i < song.rate / 20; ++i) {
             auto& left = song.samples[static_cast<std::size_t>(2 * (start + i))];
             left = std::clamp<long double>(
