@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/BeatLine.h"
 #include "analysis/BeatSalience.h"
 #include "analysis/DetectTempo.h"
 #include "analysis/NthSmallest.h"
@@ -121,24 +122,13 @@ std::optional<double> LineThroughNeighbours(const std::vector<double>& beats, lo
     for (long j = std::max(0L, i - kNeighbours); j <= std::min(count - 1, i + kNeighbours); ++j)
         if (j != i) used.push_back(j);
     while (used.size() >= 3) {
-        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (long j : used) {
-            const double x = static_cast<double>(j - i), y = beats[static_cast<std::size_t>(j)];
-            n += 1;
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            sxy += x * y;
-        }
-        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-        const double at = (sy - slope * sx) / n;
+        const BeatLine line = LineThroughBeats(beats, used, i);
         const auto off = [&](long j) {
-            return std::fabs(beats[static_cast<std::size_t>(j)] -
-                             (at + slope * static_cast<double>(j - i)));
+            return std::fabs(beats[static_cast<std::size_t>(j)] - line.AtBeat(i, j));
         };
         const auto worst = std::max_element(used.begin(), used.end(),
                                             [&](long a, long b) { return off(a) < off(b); });
-        if (off(*worst) <= kStray) return at;
+        if (off(*worst) <= kStray) return line.at;
         used.erase(worst);
     }
     return std::nullopt;

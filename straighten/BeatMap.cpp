@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "analysis/BeatLine.h"
+
 namespace {
 
 constexpr int kSteadinessReach = 2;  // beats either side, smoothed before steadiness is judged
@@ -15,18 +17,10 @@ std::vector<double> Smoothed(const std::vector<double>& beats, int reach) {
     const auto count = static_cast<long>(beats.size());
     std::vector<double> smooth;
     for (long i = 0; i < count; ++i) {
-        const long from = std::max(0L, i - reach), to = std::min(count - 1, i + reach);
-        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (long j = from; j <= to; ++j) {
-            const double x = static_cast<double>(j - i), y = beats[static_cast<std::size_t>(j)];
-            n += 1;
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            sxy += x * y;
-        }
-        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-        smooth.push_back((sy - slope * sx) / n);  // the line at x = 0
+        std::vector<long> around;
+        for (long j = std::max(0L, i - reach); j <= std::min(count - 1, i + reach); ++j)
+            around.push_back(j);
+        smooth.push_back(LineThroughBeats(beats, around, i).at);
     }
     return smooth;
 }
