@@ -1,8 +1,10 @@
 // Proposes a song's tempo from the song itself: the beats that a beat tracker (qm-dsp's) finds
 // are fitted with one straight beat grid over the whole song, so the tempo is not bound to the
-// tracker's frame resolution; the octave is the tracker's pulse where it lies inside the range
-// asked for, else the one inside it. Reads every file the converter reads, and fails as it does;
-// a song without a steady beat, or too short to tell, raises TempoNotFound rather than a guess.
+// tracker's frame resolution (where no grid of the tracker's stands out, one at the periods the
+// onset curve repeats after most); of the pulses related to it by 3/2 and 4/3, the one the music
+// keeps most is the beat; the octave is that pulse where it lies inside the range asked for,
+// else the one inside it. Reads every file the converter reads, and fails as it does; a song
+// without a steady beat, or too short to tell, raises TempoNotFound rather than a guess.
 #pragma once
 
 #include <string>
@@ -13,7 +15,8 @@
 
 struct TempoEstimate {
     double bpm;
-    double confidence;  // 0 to 1: how clearly the song keeps one steady beat
+    double confidence;  // 0 to 1: how clearly the song keeps one steady beat; lowered where two
+                        // related pulses are kept nearly as strongly
 };
 
 // Estimates below this are refused as no steady tempo. Set between the two sides seen on real
