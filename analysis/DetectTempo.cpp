@@ -126,12 +126,11 @@ double Repetition(const std::vector<double>& a, double period, double span) {
 // 60 to 240 BPM, the likeliest first, each a few percent from the others: a second opinion
 // where the tracker's pulse stands out nowhere (fast, dense music, whose wall of distorted
 // guitars and double-time drums can lead a tracker that expects a moderate tempo astray).
-std::vector<double> CurvePeriods(const std::vector<double>& curve, double hop) {
+// `a` is the curve's Autocorrelation, 4 s of lags or more.
+std::vector<double> CurvePeriods(const std::vector<double>& a, double hop) {
     constexpr double kSpanSeconds = 4, kSlowest = 60, kFastest = 240, kStep = 0.25;
     constexpr std::size_t kPeriods = 4;
-    constexpr double kStandsOut = 2;  // times the median lag's repetition
-    const std::vector<double> a =
-        Autocorrelation(curve, static_cast<std::size_t>(kSpanSeconds / hop) + 2);
+    constexpr double kStandsOut = 2;                // times the median lag's repetition
     std::vector<std::pair<double, double>> scored;  // repetition, period
     for (double bpm = kSlowest; bpm <= kFastest; bpm += kStep) {
         const double period = 60 / bpm / hop;
@@ -235,13 +234,11 @@ std::pair<std::optional<BeatGrid>, double> FromTheCurve(const std::vector<double
                                                         double hop,
                                                         const std::vector<float>& onsets,
                                                         double blockSeconds, ProgressSink& sink) {
-    const std::vector<double> periods = CurvePeriods(curve, hop);
-    if (periods.empty()) return {std::nullopt, 0};
-    const std::vector<double> longLags =
+    const std::vector<double> lags =
         Autocorrelation(curve, static_cast<std::size_t>(kFineSpanSeconds / hop));
-    for (double period : periods) {
+    for (double period : CurvePeriods(lags, hop)) {
         sink.Working();
-        const BeatGrid guess{FinePeriod(longLags, period) * hop, 0, 0, 0, 0, 0};
+        const BeatGrid guess{FinePeriod(lags, period) * hop, 0, 0, 0, 0, 0};
         // The fine onsets place the beats where they line up along the song; where many fall
         // beside the grid (a wall of guitars), the curve's period is the closer.
         BeatGrid grid = Refined(guess, onsets, blockSeconds).value_or(guess);

@@ -5,15 +5,15 @@
 // song's own mean, so that its length stays about the same. The beats may first be smoothed
 // into a tempo curve that keeps the players' feel inside the bar. Entries that a straight line
 // between their neighbours holds to within 1 ms are left out, and a song steady to within 3 ms
-// keeps none. The stretch itself is
-// the converter's.
+// (its beats smoothed over two on either side) keeps none. The stretch itself is the
+// converter's.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "converter/ConvertWaveTempo.h"
+#include "converter/TimeMap.h"
 
 struct BeatMap {
     TimeMap map;         // frame 0 never has an entry
