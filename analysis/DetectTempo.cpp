@@ -68,17 +68,26 @@ double HalfBeatShare(const BeatFold& fold) {
     return fold[strongest] > 0 ? half / fold[strongest] : 0;
 }
 
-// Whether the music keeps the half beat about as strongly as the beat (a kick on every beat
-// under a backbeat, say): then the tracker has heard every second beat. Told by the onset curve
-// folded onto the beat, or by a grid of half the period that as many of its places keep to.
-bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve, double hop,
-                        const std::vector<float>& onsets, double blockSeconds) {
-    if (HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8)
-        return true;
+// Where the music keeps the half beat about as strongly as the beat (a kick on every beat under
+// a backbeat, say), the tracker has heard every second beat: told by the onset curve folded onto
+// the beat, or by a grid of half the period that as many of its places keep to. Then the beat's
+// period, measured on every beat where most keep to that grid (twice the beats measure it
+// closer), else half the grid's; none where the grid's pulse is the beat.
+std::optional<double> TwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve,
+                                  double hop, const std::vector<float>& onsets,
+                                  double blockSeconds) {
+    constexpr double kMostKeep = 0.9;  // of the grid's share of places kept
     BeatGrid halved = grid;
     halved.period /= 2;
     const std::optional<BeatGrid> fast = Refined(halved, onsets, blockSeconds);
-    return fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid);
+    const bool heard =
+        HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8 ||
+        (fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid));
+    if (!heard) return std::nullopt;
+    if (fast && OnGridShare(*fast) >= kMostKeep * OnGridShare(grid) &&
+        std::fabs(fast->period - halved.period) < 0.01 * halved.period)
+        return fast->period;
+    return halved.period;
 }
 
 // The onset curve's rises above its local mean, correlated with themselves at each lag up to
@@ -285,8 +294,9 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     }
     // Two related pulses nearly as strong: an answer, said to be unsure.
     if (level.ambiguous) confidence *= kUnsure;
-    if (bpm * 2 <= range.highest * 1.001 && PulseIsTwiceAsFast(*grid, curve, hop, onsets, block))
-        bpm *= 2;
+    if (bpm * 2 <= range.highest * 1.001)
+        if (const std::optional<double> period = TwiceAsFast(*grid, curve, hop, onsets, block))
+            bpm = 60 / *period;
     sink.Finished();
     return {InsideRange(bpm, range), confidence};
 }
