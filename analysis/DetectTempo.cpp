@@ -68,26 +68,38 @@ double HalfBeatShare(const BeatFold& fold) {
     return fold[strongest] > 0 ? half / fold[strongest] : 0;
 }
 
-// Where the music keeps the half beat about as strongly as the beat (a kick on every beat under
-// a backbeat, say), the tracker has heard every second beat: told by the onset curve folded onto
-// the beat, or by a grid of half the period that as many of its places keep to. Then the beat's
-// period, measured on every beat where most keep to that grid (twice the beats measure it
-// closer), else half the grid's; none where the grid's pulse is the beat.
-std::optional<double> TwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve,
-                                  double hop, const std::vector<float>& onsets,
-                                  double blockSeconds) {
-    constexpr double kMostKeep = 0.9;  // of the grid's share of places kept
+// Whether the music keeps the half beat about as strongly as the beat (a kick on every beat
+// under a backbeat, say): then the tracker has heard every second beat. Told by the onset curve
+// folded onto the beat, or by a grid of half the period that as many of its places keep to.
+bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve, double hop,
+                        const std::vector<float>& onsets, double blockSeconds) {
+    if (HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8)
+        return true;
     BeatGrid halved = grid;
     halved.period /= 2;
     const std::optional<BeatGrid> fast = Refined(halved, onsets, blockSeconds);
-    const bool heard =
-        HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8 ||
-        (fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid));
-    if (!heard) return std::nullopt;
-    if (fast && OnGridShare(*fast) >= kMostKeep * OnGridShare(grid) &&
-        std::fabs(fast->period - halved.period) < 0.01 * halved.period)
-        return fast->period;
-    return halved.period;
+    return fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid);
+}
+
+// The grid's period measured on the finest of its halves and quarters that most of their
+// places keep to (eighths played straight): more places, each looked for within a shorter
+// reach, measure it closer.
+double MeasuredPeriod(const BeatGrid& grid, const std::vector<float>& onsets, double blockSeconds) {
+    constexpr double kMostKeep = 0.9;  // of the grid's share of places kept
+    constexpr int kHalvings = 2;
+    BeatGrid finest = grid;
+    int halvings = 0;
+    while (halvings < kHalvings) {
+        BeatGrid halved = finest;
+        halved.period /= 2;
+        const std::optional<BeatGrid> half = Refined(halved, onsets, blockSeconds);
+        if (!half || OnGridShare(*half) < kMostKeep * OnGridShare(grid) ||
+            std::fabs(half->period - halved.period) >= 0.01 * halved.period)
+            break;
+        finest = *half;
+        ++halvings;
+    }
+    return finest.period * (1 << halvings);
 }
 
 // The onset curve's rises above its local mean, correlated with themselves at each lag up to
@@ -294,9 +306,9 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     }
     // Two related pulses nearly as strong: an answer, said to be unsure.
     if (level.ambiguous) confidence *= kUnsure;
-    if (bpm * 2 <= range.highest * 1.001)
-        if (const std::optional<double> period = TwiceAsFast(*grid, curve, hop, onsets, block))
-            bpm = 60 / *period;
+    const bool twiceAsFast =
+        bpm * 2 <= range.highest * 1.001 && PulseIsTwiceAsFast(*grid, curve, hop, onsets, block);
+    bpm = 60 / MeasuredPeriod(*grid, onsets, block) * (twiceAsFast ? 2 : 1);
     sink.Finished();
     return {InsideRange(bpm, range), confidence};
 }

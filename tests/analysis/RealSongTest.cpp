@@ -1,6 +1,7 @@
 // Tempo detection on songs that sound like records: a drum kit, bass and chords from a General
 // MIDI soundfont, played with human timing, in 4/4, 3/4 and swing, with an intro without drums;
-// some heard through an MP3 copy; 12/8 and a son, whose tracked pulse may be a related one.
+// some heard through an MP3 copy; 12/8 and a son, whose tracked pulse may be a related one; and
+// grooves whose straight eighths measure the beat closer than its own attacks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 12/8 ballad heard in twos of its triplets, a son's tresillo bass heard as its beat.
         RealSong{"Ballad12Over8", {"Ballad128", 60.5, 32, 4, false}, kUsual, 121},
         RealSong{"SonTresillo", {"Son", 148, 48, 3, false}, kUsual, 148},
+        // Straight eighths under a beat of strummed and smeared attacks: the beat is measured
+        // closer on them.
+        RealSong{"SpiritualOnItsEighths", {"PopSpiritual", 157.5, 24, 4, false}, kUsual, 157.5},
+        RealSong{"GypsyJazzOnItsEighths", {"GypsyJazz", 155, 24, 4, false}, kUsual, 155},
         // The range chooses the octave where the music's pulse lies outside it.
         RealSong{"RockInASlowRange", {"8Beat", 126.4, 24, 3, false}, {40, 100}, 63.2},
         RealSong{"RockInAFastRange", {"8Beat", 126.4, 24, 3, false}, {130, 300}, 252.8}),
