@@ -202,6 +202,30 @@ Pulse PulseOf(const std::vector<double>& a, const std::vector<double>& curve, do
     return {period, Repetition(a, period, span), BeatSalience(curve, period, 0)};
 }
 
+constexpr double kLongestBar = 5;  // seconds
+
+// The lag from 1.2 to 5 s, in hops, after which the curve repeats most (its autocorrelation
+// `a` highest): a bar of most music, or a few; none where it does not stand out (twice the median
+// lag's).
+std::optional<double> BarOfTheCurve(const std::vector<double>& a, double hop) {
+    constexpr double kShortest = 1.2, kStandsOut = 2;
+    const auto from = static_cast<std::ptrdiff_t>(kShortest / hop);
+    const auto to = std::min(static_cast<std::ptrdiff_t>(a.size()) - 1,
+                             static_cast<std::ptrdiff_t>(kLongestBar / hop));
+    if (from >= to) return std::nullopt;
+    const auto most = std::max_element(a.begin() + from, a.begin() + to + 1);
+    const std::vector<double> values(a.begin() + from, a.begin() + to + 1);
+    if (*most < kStandsOut * NthSmallest(values, values.size() / 2)) return std::nullopt;
+    return static_cast<double>(most - a.begin());
+}
+
+// Whether a whole number of the pulse's beats, or of its half beats (a bar of 7/8), make the bar.
+bool DividesTheBar(double period, double bar) {
+    constexpr double kOff = 0.1;  // of a half beat
+    const double halves = 2 * bar / period;
+    return std::fabs(halves - std::round(halves)) <= kOff;
+}
+
 struct MetricalLevel {
     std::optional<BeatGrid> other;  // the beat the music keeps, where not the grid's
     bool ambiguous;                 // a related pulse nearly as strong as the one chosen
@@ -211,14 +235,15 @@ struct MetricalLevel {
 // where the tracker has locked onto a dotted or a triplet pulse that the music also keeps (a
 // 12/8 feel heard in twos, a tresillo bass): the curve repeats after each of that pulse's beats,
 // up to two of the grid's bars, clearly more than after the grid's own; or as much, with its
-// accents standing out of the curve folded onto it clearly more. Its grid has its beats placed on
-// the fine onsets.
+// accents standing out of the curve folded onto it clearly more; and it divides the bar. Its grid
+// has its beats placed on the fine onsets.
 MetricalLevel RelatedPulse(const BeatGrid& grid, const std::vector<double>& curve, double hop,
                            const std::vector<float>& onsets, double blockSeconds) {
     constexpr double kClearlyMore = 1.2, kStandsOutMore = 1.1;
     constexpr double kNearlyAsRepeated = 0.97, kNearlyAsSalient = 0.9;
     const double span = 8 * grid.period / hop;
-    const std::vector<double> a = Autocorrelation(curve, static_cast<std::size_t>(span) + 2);
+    const std::vector<double> a =
+        Autocorrelation(curve, static_cast<std::size_t>(std::max(span, kLongestBar / hop)) + 2);
     std::vector<Pulse> pulses{PulseOf(a, curve, grid.period / hop, span)};
     for (double related : {2.0 / 3, 3.0 / 4, 4.0 / 3, 3.0 / 2})
         pulses.push_back(PulseOf(a, curve, related * grid.period / hop, span));
@@ -229,11 +254,26 @@ MetricalLevel RelatedPulse(const BeatGrid& grid, const std::vector<double>& curv
     std::size_t chosen = 0;
     for (std::size_t i = 1; i < pulses.size(); ++i)
         if (keptMore(pulses[i], pulses[chosen])) chosen = i;
+    // The beat divides the bar: where the one chosen does not (a dotted figure through the bar
+    // lines, over drums that repeat each bar), the related pulse that does and that the curve
+    // repeats after most; where none does, the answer is unsure.
+    bool barless = false;
+    if (const std::optional<double> bar = BarOfTheCurve(a, hop);
+        bar && !DividesTheBar(pulses[chosen].period, *bar)) {
+        std::optional<std::size_t> dividing;
+        for (std::size_t i = 0; i < pulses.size(); ++i)
+            if (DividesTheBar(pulses[i].period, *bar) &&
+                (!dividing || pulses[i].repeated > pulses[*dividing].repeated))
+                dividing = i;
+        if (dividing) chosen = *dividing;
+        barless = !dividing;
+    }
     const Pulse& beat = pulses[chosen];
-    const bool ambiguous = std::any_of(pulses.begin(), pulses.end(), [&](const Pulse& p) {
-        return &p != &beat && p.repeated >= kNearlyAsRepeated * beat.repeated &&
-               p.salience >= kNearlyAsSalient * beat.salience;
-    });
+    const bool ambiguous =
+        barless || std::any_of(pulses.begin(), pulses.end(), [&](const Pulse& p) {
+            return &p != &beat && p.repeated >= kNearlyAsRepeated * beat.repeated &&
+                   p.salience >= kNearlyAsSalient * beat.salience;
+        });
     if (chosen == 0) return {std::nullopt, ambiguous};
     BeatGrid other = grid;
     other.period = beat.period * hop;

@@ -76,6 +76,53 @@ INSTANTIATE_TEST_SUITE_P(
         RealSong{"RockInAFastRange", {"8Beat", 126.4, 24, 3, false}, {130, 300}, 252.8}),
     [](const testing::TestParamInfo<RealSong>& info) { return std::string(info.param.name); });
 
+// Piano and bass in dotted sixteenths right through the bar lines (they meet the bar again after
+// three) over half-time drums and soft sixteenth hats, mastered loud: the curve repeats most after
+// each of the figure's steps, but the bar, which that pulse does not divide, tells the beat.
+TEST(DottedFigureOverHalfTimeDrums, IsHeardInTheBeatThatDividesTheBar) {
+    const std::string groove = R"(SeqClear
+Time 4
+SeqSize 3
+Begin Drum-Kick
+ Tone KickDrum1
+ Sequence {1 0 100}
+End
+Begin Drum-Snare
+ Tone SnareDrum1
+ Sequence {3 0 90}
+End
+Begin Drum-CHH
+ Tone ClosedHiHat
+ Sequence {1 0 45; 1.25 0 45; 1.5 0 45; 1.75 0 45; 2 0 45; 2.25 0 45; 2.5 0 45; 2.75 0 45; 3 0 45; 3.25 0 45; 3.5 0 45; 3.75 0 45; 4 0 45; 4.25 0 45; 4.5 0 45; 4.75 0 45}
+End
+Begin Arpeggio
+ Voice Piano1
+ Octave 5
+ Sequence {1 16 90; 1.75 16 90; 2.5 16 90; 3.25 16 90; 4 16 90; 4.75 16 90} / {1.5 16 90; 2.25 16 90; 3 16 90; 3.75 16 90; 4.5 16 90} / {1.25 16 90; 2 16 90; 2.75 16 90; 3.5 16 90; 4.25 16 90}
+End
+Begin Bass
+ Voice FingeredBass
+ Octave 3
+ Sequence {1 8 1 100; 1.75 8 1 100; 2.5 8 1 100; 3.25 8 1 100; 4 8 1 100; 4.75 8 1 100} / {1.5 8 1 100; 2.25 8 1 100; 3 8 1 100; 3.75 8 1 100; 4.5 8 1 100} / {1.25 8 1 100; 2 8 1 100; 2.75 8 1 100; 3.5 8 1 100; 4.25 8 1 100}
+End
+DefGroove DottedOverHalfTime
+)";
+    for (const double bpm : {118.0, 126.0}) {
+        TemporaryFolder folder;
+        std::string why;
+        ASSERT_TRUE(
+            RenderSong({"DottedOverHalfTime", bpm, 24, 3, false, groove}, folder / "song.wav", why))
+            << why;
+        const ProgramRun loud = RunProgram(
+            "/usr/bin/sox", {folder / "song.wav", "-b", "16", folder / "loud.wav", "compand",
+                             "0.005,0.1", "-70,-70,-40,-20,-20,-9,0,-4", "gain", "-n", "-0.3"});
+        ASSERT_EQ(loud.status, 0) << loud.err;
+        RecordingSink sink;
+        // Not the figure's 4/3 of the beat.
+        EXPECT_NEAR(DetectTempo(folder / "loud.wav", sink).bpm, bpm, 0.05) << bpm;
+    }
+}
+
 // Fast, dense band songs (MMA's own metal and 16-beat songs, distorted guitars and double-time
 // drums) played at 168 to 196 BPM and mastered loud: found, to a twentieth of a beat a minute,
 // not refused.

@@ -14,11 +14,12 @@
 #include "tests/support/TemporaryFolder.h"
 
 struct ComposedSong {
-    std::string groove;  // of MMA's library, such as "8Beat"
-    double bpm;          // quarter notes a minute
-    int bars;            // of chords, four to a line
-    int humaniseTicks;   // random timing of every note, in MMA's 192 ticks a beat
-    bool padsIntro;      // four bars of chords alone first
+    std::string groove;           // of MMA's library, such as "8Beat"
+    double bpm;                   // quarter notes a minute
+    int bars;                     // of chords, four to a line
+    int humaniseTicks;            // random timing of every note, in MMA's 192 ticks a beat
+    bool padsIntro;               // four bars of chords alone first
+    std::string definition = {};  // MMA's lines that define `groove`, where the library does not
 };
 
 // Renders a MIDI file at `bpm` (each of its tempo events set to it) as a 44.1 kHz WAV at `wav`,
@@ -52,8 +53,8 @@ inline bool RenderSong(const ComposedSong& song, const std::string& wav, std::st
     {
         std::ofstream source(base + ".mma");
         // The same human timing at every run.
-        source << "RndSeed 7\nTempo " << static_cast<int>(song.bpm) << "\nGroove " << song.groove
-               << "\nAllTracks RTime " << song.humaniseTicks << "\n";
+        source << song.definition << "RndSeed 7\nTempo " << static_cast<int>(song.bpm)
+               << "\nGroove " << song.groove << "\nAllTracks RTime " << song.humaniseTicks << "\n";
         const char* const chords[] = {"C", "Am", "F", "G7"};
         if (song.padsIntro) source << "AllTracks Drum Off\nAllTracks Bass Off\n";
         for (int bar = 0; bar < song.bars; ++bar) {
