@@ -3,9 +3,10 @@
 // tracker's frame resolution (where no grid of the tracker's stands out, one at the periods the
 // onset curve repeats after most), and measured on its halves or quarters where the music keeps
 // those too; of the pulses related to it by 3/2 and 4/3, the one the music keeps most, and that
-// divides the bar the music repeats after, is the beat; the octave is that pulse where it lies inside the range asked for, else the one inside
-// it. Reads every file the converter reads, and fails as it does; a song without a steady beat,
-// or too short to tell, raises TempoNotFound rather than a guess.
+// divides the bar the music repeats after, is the beat; the octave is that pulse where it lies
+// inside the range asked for, else the one inside it. Reads every file the converter reads, and
+// fails as it does; a song without a steady beat, or too short to tell, raises TempoNotFound
+// rather than a guess.
 #pragma once
 
 #include <string>
