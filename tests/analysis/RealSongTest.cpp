@@ -76,6 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         RealSong{"RockInAFastRange", {"8Beat", 126.4, 24, 3, false}, {130, 300}, 252.8}),
     [](const testing::TestParamInfo<RealSong>& info) { return std::string(info.param.name); });
 
+// The song compressed hard and made loud, as records of dense music are.
+ProgramRun MasterLoud(const std::string& song, const std::string& loud) {
+    return RunProgram("/usr/bin/sox", {song, "-b", "16", loud, "compand", "0.005,0.1",
+                                       "-70,-70,-40,-20,-20,-9,0,-4", "gain", "-n", "-0.3"});
+}
+
 // Piano and bass in dotted sixteenths right through the bar lines (they meet the bar again after
 // three) over half-time drums and soft sixteenth hats, mastered loud: the curve repeats most after
 // each of the figure's steps, but the bar, which that pulse does not divide, tells the beat.
@@ -113,9 +119,7 @@ DefGroove DottedOverHalfTime
         ASSERT_TRUE(
             RenderSong({"DottedOverHalfTime", bpm, 24, 3, false, groove}, folder / "song.wav", why))
             << why;
-        const ProgramRun loud = RunProgram(
-            "/usr/bin/sox", {folder / "song.wav", "-b", "16", folder / "loud.wav", "compand",
-                             "0.005,0.1", "-70,-70,-40,-20,-20,-9,0,-4", "gain", "-n", "-0.3"});
+        const ProgramRun loud = MasterLoud(folder / "song.wav", folder / "loud.wav");
         ASSERT_EQ(loud.status, 0) << loud.err;
         RecordingSink sink;
         // Not the figure's 4/3 of the beat.
@@ -137,10 +141,7 @@ TEST(FastDenseSongs, AreFoundNotRefused) {
         ASSERT_TRUE(RenderMidi(std::string("/usr/share/mma/lib/pflib/") + c.song + ".mid", c.bpm,
                                folder / "song.wav", why))
             << why;
-        // Mastered loud: compressed hard, as such records are.
-        const ProgramRun loud = RunProgram(
-            "/usr/bin/sox", {folder / "song.wav", "-b", "16", folder / "loud.wav", "compand",
-                             "0.005,0.1", "-70,-70,-40,-20,-20,-9,0,-4", "gain", "-n", "-0.3"});
+        const ProgramRun loud = MasterLoud(folder / "song.wav", folder / "loud.wav");
         ASSERT_EQ(loud.status, 0) << loud.err;
         RecordingSink sink;
         const TempoEstimate estimate = DetectTempo(folder / "loud.wav", sink);
