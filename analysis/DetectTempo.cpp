@@ -68,36 +68,37 @@ double HalfBeatShare(const BeatFold& fold) {
     return fold[strongest] > 0 ? half / fold[strongest] : 0;
 }
 
-// Whether the music keeps the half beat about as strongly as the beat (a kick on every beat
-// under a backbeat, say): then the tracker has heard every second beat. Told by the onset curve
-// folded onto the beat, or by a grid of half the period that as many of its places keep to.
-bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::vector<double>& curve, double hop,
-                        const std::vector<float>& onsets, double blockSeconds) {
-    if (HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8)
-        return true;
+// The grid at half its period, its beats placed on the fine onsets; none where that fails.
+std::optional<BeatGrid> HalfOf(const BeatGrid& grid, const std::vector<float>& onsets,
+                               double blockSeconds) {
     BeatGrid halved = grid;
     halved.period /= 2;
-    const std::optional<BeatGrid> fast = Refined(halved, onsets, blockSeconds);
-    return fast && OnGridShare(*fast) >= 0.95 * OnGridShare(grid);
+    return Refined(halved, onsets, blockSeconds);
+}
+
+// Whether the music keeps the half beat about as strongly as the beat (a kick on every beat
+// under a backbeat, say): then the tracker has heard every second beat. Told by the onset curve
+// folded onto the beat, or by the grid's HalfOf that as many of its places keep to.
+bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::optional<BeatGrid>& half,
+                        const std::vector<double>& curve, double hop) {
+    return HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8 ||
+           (half && OnGridShare(*half) >= 0.95 * OnGridShare(grid));
 }
 
 // The grid's period measured on the finest of its halves and quarters that most of their
 // places keep to (eighths played straight): more places, each looked for within a shorter
-// reach, measure it closer.
-double MeasuredPeriod(const BeatGrid& grid, const std::vector<float>& onsets, double blockSeconds) {
+// reach, measure it closer. `half` is the grid's HalfOf.
+double MeasuredPeriod(const BeatGrid& grid, std::optional<BeatGrid> half,
+                      const std::vector<float>& onsets, double blockSeconds) {
     constexpr double kMostKeep = 0.9;  // of the grid's share of places kept
     constexpr int kHalvings = 2;
     BeatGrid finest = grid;
     int halvings = 0;
-    while (halvings < kHalvings) {
-        BeatGrid halved = finest;
-        halved.period /= 2;
-        const std::optional<BeatGrid> half = Refined(halved, onsets, blockSeconds);
-        if (!half || OnGridShare(*half) < kMostKeep * OnGridShare(grid) ||
-            std::fabs(half->period - halved.period) >= 0.01 * halved.period)
-            break;
+    while (half && OnGridShare(*half) >= kMostKeep * OnGridShare(grid) &&
+           std::fabs(half->period - finest.period / 2) < 0.01 * finest.period / 2) {
         finest = *half;
-        ++halvings;
+        if (++halvings == kHalvings) break;
+        half = HalfOf(finest, onsets, blockSeconds);
     }
     return finest.period * (1 << halvings);
 }
@@ -226,6 +227,12 @@ bool DividesTheBar(double period, double bar) {
     return std::fabs(halves - std::round(halves)) <= kOff;
 }
 
+// The autocorrelation lags that RelatedPulse reads for `grid`: up to two of its bars, and as far
+// as BarOfTheCurve looks.
+std::size_t RelatedPulseLags(const BeatGrid& grid, double hop) {
+    return static_cast<std::size_t>(std::max(8 * grid.period, kLongestBar) / hop) + 2;
+}
+
 struct MetricalLevel {
     std::optional<BeatGrid> other;  // the beat the music keeps, where not the grid's
     bool ambiguous;                 // a related pulse nearly as strong as the one chosen
@@ -237,13 +244,13 @@ struct MetricalLevel {
 // up to two of the grid's bars, clearly more than after the grid's own; or as much, with its
 // accents standing out of the curve folded onto it clearly more; and it divides the bar. Its grid
 // has its beats placed on the fine onsets.
-MetricalLevel RelatedPulse(const BeatGrid& grid, const std::vector<double>& curve, double hop,
+// `a` is the curve's Autocorrelation, RelatedPulseLags of it or more.
+MetricalLevel RelatedPulse(const BeatGrid& grid, const std::vector<double>& curve,
+                           const std::vector<double>& a, double hop,
                            const std::vector<float>& onsets, double blockSeconds) {
     constexpr double kClearlyMore = 1.2, kStandsOutMore = 1.1;
     constexpr double kNearlyAsRepeated = 0.97, kNearlyAsSalient = 0.9;
     const double span = 8 * grid.period / hop;
-    const std::vector<double> a =
-        Autocorrelation(curve, static_cast<std::size_t>(std::max(span, kLongestBar / hop)) + 2);
     std::vector<Pulse> pulses{PulseOf(a, curve, grid.period / hop, span)};
     for (double related : {2.0 / 3, 3.0 / 4, 4.0 / 3, 3.0 / 2})
         pulses.push_back(PulseOf(a, curve, related * grid.period / hop, span));
@@ -290,13 +297,11 @@ double InsideRange(double bpm, TempoRange range) {
 }
 
 // The likeliest grid among the curve's own periods that the music stands out on, and its
-// confidence; none where none does.
+// confidence; none where none does. `lags` is the curve's Autocorrelation, kFineSpanSeconds of it.
 std::pair<std::optional<BeatGrid>, double> FromTheCurve(const std::vector<double>& curve,
-                                                        double hop,
+                                                        const std::vector<double>& lags, double hop,
                                                         const std::vector<float>& onsets,
                                                         double blockSeconds, ProgressSink& sink) {
-    const std::vector<double> lags =
-        Autocorrelation(curve, static_cast<std::size_t>(kFineSpanSeconds / hop));
     for (double period : CurvePeriods(lags, hop)) {
         sink.Working();
         const BeatGrid guess{FinePeriod(lags, period) * hop, 0, 0, 0, 0, 0};
@@ -335,20 +340,30 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
             break;
         }
     }
-    if (!grid) std::tie(grid, confidence) = FromTheCurve(curve, hop, onsets, block, sink);
+    // The curve's autocorrelation, made once, as far as a step reads it.
+    std::vector<double> lags;
+    const auto lagsUpTo = [&](std::size_t count) -> const std::vector<double>& {
+        if (lags.size() <= count) lags = Autocorrelation(curve, count);
+        return lags;
+    };
+    if (!grid)
+        std::tie(grid, confidence) =
+            FromTheCurve(curve, lagsUpTo(static_cast<std::size_t>(kFineSpanSeconds / hop)), hop,
+                         onsets, block, sink);
     if (!grid) throw TempoNotFound(kNoSteadyTempo);
-    double bpm = 60 / grid->period;
-    const MetricalLevel level = RelatedPulse(*grid, curve, hop, onsets, block);
+    const MetricalLevel level =
+        RelatedPulse(*grid, curve, lagsUpTo(RelatedPulseLags(*grid, hop)), hop, onsets, block);
     if (level.other) {
         grid = level.other;
         confidence = Confidence(BeatSalience(curve, grid->period / hop, grid->firstBeat / hop));
-        bpm = 60 / grid->period;
     }
-    // Two related pulses nearly as strong: an answer, said to be unsure.
+    // Two related pulses nearly as strong, or none that divides the bar: an answer, said to be
+    // unsure.
     if (level.ambiguous) confidence *= kUnsure;
-    const bool twiceAsFast =
-        bpm * 2 <= range.highest * 1.001 && PulseIsTwiceAsFast(*grid, curve, hop, onsets, block);
-    bpm = 60 / MeasuredPeriod(*grid, onsets, block) * (twiceAsFast ? 2 : 1);
+    const std::optional<BeatGrid> half = HalfOf(*grid, onsets, block);
+    const bool twiceAsFast = 2 * 60 / grid->period <= range.highest * 1.001 &&
+                             PulseIsTwiceAsFast(*grid, half, curve, hop);
+    const double bpm = 60 / MeasuredPeriod(*grid, half, onsets, block) * (twiceAsFast ? 2 : 1);
     sink.Finished();
     return {InsideRange(bpm, range), confidence};
 }
