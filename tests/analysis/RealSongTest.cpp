@@ -152,8 +152,8 @@ TEST(FastDenseSongs, AreFoundNotRefused) {
 }
 
 // Three against two: a hit every three and one every two of a 0.2 s tatum, the rarer louder, so
-// that a pulse at 100 BPM and one at 150 are kept about as strongly. An
-// answer still, one of the two, and a confidence that says it is unsure.
+// that a pulse at 100 BPM and one at 150 are kept about as strongly. An answer still, one of the
+// two, and a confidence that says it is unsure.
 TEST(RelatedPulses, AsStrongAsEachOtherGiveAnAnswerSaidToBeUnsure) {
     TemporaryFolder folder;
     const int rate = 44100;
