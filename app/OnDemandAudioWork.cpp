@@ -1,6 +1,7 @@
 #include "app/OnDemandAudioWork.h"
 
 #include "app/AudioWorkModule.h"
+#include "platform/LiveTemporaries.h"
 
 OnDemandAudioWork::OnDemandAudioWork(std::string modulePath) : modulePath_(std::move(modulePath)) {}
 
@@ -8,6 +9,8 @@ const AudioWork& OnDemandAudioWork::Loaded() const {
     if (!work_) {
         auto module = std::make_unique<SharedModule>(modulePath_);
         const auto entry = reinterpret_cast<AudioWorkEntry>(module->Symbol(kAudioWorkEntry));
+        JoinLiveTemporaries(
+            reinterpret_cast<LiveTemporariesEntry>(module->Symbol(kLiveTemporariesEntry)));
         work_ = &entry();
         module_ = std::move(module);
     }

@@ -21,6 +21,7 @@ public:
 namespace {
 
 std::atomic<LiveTemporary*> entries{nullptr};
+std::atomic<void (*)()> joined[4];
 
 void Fill(LiveTemporary& entry, const std::string& path) {
     if (entry.capacity <= path.size()) {
@@ -59,5 +60,15 @@ void RemoveLiveTemporaries() {
         int expected = LiveTemporary::kListed;
         if (entry->state.compare_exchange_strong(expected, LiveTemporary::kRemoving))
             ::unlink(entry->path.get());
+    }
+    for (const auto& list : joined)
+        if (void (*removeAll)() = list.load(); removeAll && removeAll != &RemoveLiveTemporaries)
+            removeAll();
+}
+
+void JoinLiveTemporaries(void (*removeAll)()) {
+    for (auto& list : joined) {
+        void (*expected)() = nullptr;
+        if (list.compare_exchange_strong(expected, removeAll) || expected == removeAll) return;
     }
 }

@@ -14,6 +14,12 @@ LiveTemporary* ListLiveTemporary(const std::string& path);
 // Takes the temporary off the list (nullptr is ignored).
 void UnlistLiveTemporary(LiveTemporary* entry);
 
-// Removes every listed temporary from the disk. Async-signal-safe; meant for a program that ends
-// right after it: a temporary being listed or taken off at that moment may be left alone.
+// Removes every listed temporary from the disk, and those of the lists joined to this one.
+// Async-signal-safe; meant for a program that ends right after it: a temporary being listed or
+// taken off at that moment may be left alone.
 void RemoveLiveTemporaries();
+
+// Joins another copy of this list to it: a module's own, which lists the temporaries of the work
+// it does; `removeAll` is that copy's RemoveLiveTemporaries. Up to four are joined; a module
+// stays loaded to the program's end, so a joined list is never taken off.
+void JoinLiveTemporaries(void (*removeAll)());

@@ -74,9 +74,14 @@ TEST(TempolotCommand, EndsWithAUsageErrorOrRunsWithTheFile) {
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
+        bool told = false;
         const ProgramRun run = RunProgram(TEMPOLOT, c.args, "", "", [&](pid_t pid) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500))
-                kill(pid, SIGTERM);
+            // Told to end once its loop waits for events (or, as a guard, after a long while).
+            if (told || (!WaitsForEvents(pid) &&
+                         std::chrono::steady_clock::now() - start < std::chrono::seconds(60)))
+                return;
+            kill(pid, SIGTERM);
+            told = true;
         });
         EXPECT_EQ(run.status, c.status) << c.args[0];
         if (c.status == 2) {  // after any note of the toolkit's

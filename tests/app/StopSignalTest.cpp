@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SignalWhenHeld.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WaveBytes.h"
 
@@ -20,10 +22,11 @@ bool HoldsATemporary(const TemporaryFolder& folder) {
 
 TEST(StopSignal, DuringAConversionKeepsTheOldTargetAndLeavesNoTemporary) {
     TemporaryFolder sources;
-    // The plain speed change cannot be stopped from the window; a signal stops it all the same.
-    // At this length it takes long enough for the signal to come while it runs.
-    WriteBytes(sources / "long.wav", CanonicalWave(TestFrames(600 * 44100)));
-    WriteBytes(sources / "short.wav", CanonicalWave(TestFrames(60 * 44100)));
+    // The plain speed change cannot be stopped from the window; a signal stops it all the same,
+    // by its grace. Each is held halfway through its source: the kept pitch until the signal is
+    // taken, the plain speed change to its end.
+    WriteBytes(sources / "long.wav", CanonicalWave(TestFrames(20 * 44100)));
+    WriteBytes(sources / "short.wav", CanonicalWave(TestFrames(10 * 44100)));
     const struct {
         int signal;
         bool kept;
@@ -36,12 +39,15 @@ TEST(StopSignal, DuringAConversionKeepsTheOldTargetAndLeavesNoTemporary) {
         std::vector<std::string> args{sources / (c.kept ? "short.wav" : "long.wav"), target, "120",
                                       c.kept ? "100" : "60"};
         if (c.kept) args.emplace_back("kept");
-        bool sent = false;
-        const ProgramRun run = RunProgram(CONVERTING_WINDOW, args, "", "", [&](pid_t pid) {
-            if (!sent && HoldsATemporary(folder)) sent = kill(pid, c.signal) == 0;
-        });
+        const std::string source = args[0];
+        const HeldReads held(source,
+                             static_cast<off_t>(std::filesystem::file_size(source) / 2));
+        SignalWhenHeld stop(held, c.signal, [&] { return HoldsATemporary(folder); },
+                            c.kept ? SignalWhenHeld::Release::kOnceTaken
+                                   : SignalWhenHeld::Release::kNever);
+        const ProgramRun run = RunProgram(CONVERTING_WINDOW, args, "", "", std::ref(stop));
         const std::string what = std::to_string(c.signal).append(c.kept ? " kept" : "");
-        EXPECT_TRUE(sent) << what << ": no temporary seen while it converted";
+        EXPECT_TRUE(stop.signalled()) << what << ": never under way with its temporary";
         EXPECT_EQ(run.status, 128 + c.signal) << what << run.err;
         EXPECT_EQ(ReadBytes(target), old) << what;
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.wav"}) << what;

@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "converter/ConvertWaveTempo.h"
+#include "tests/support/HeldReads.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingSink.h"
+#include "tests/support/SignalWhenHeld.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/SoundSamples.h"
 #include "tests/support/TaggedSongs.h"
@@ -358,43 +360,40 @@ TEST_F(ConvertCommand, DrawsItsBarOnATerminalAndOnlyLinesThroughAPipe) {
     EXPECT_EQ(quietTerminal.err, "");
 }
 
+// Far beyond the grace of under a second that a stop gives the work, so that a loaded machine
+// meets it; bench/stop measures the time itself.
+constexpr std::chrono::seconds kStopHeardWithin{10};
+
 TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
-    // Ten minutes of FLAC to write: long enough to be stopped in the middle.
-    WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 300));
+    WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 20));
+    const auto half = static_cast<off_t>(fs::file_size(folder / "long.wav") / 2);
     const Bytes old(100, 7);
     const struct {
         int signal, status;
         std::vector<std::string> args;
-        int afterMs;  // from the temporary's making
+        int pass;  // over the source, where its reads are held
     } cases[] = {
-        {SIGINT, 130, {"-f", "long.wav", "out.flac", "100", "50"}, 0},
-        {SIGTERM, 143, {"-f", "long.wav", "out.flac", "100", "50"}, 0},
+        {SIGINT, 130, {"-f", "long.wav", "out.flac", "100", "50"}, 1},
+        {SIGTERM, 143, {"-f", "long.wav", "out.flac", "100", "50"}, 1},
         // Keeping the pitch: in the study pass, then in the processing pass.
-        {SIGINT, 130, {"-k", "-f", "long.wav", "out.flac", "100", "50"}, 0},
-        {SIGTERM, 143, {"-k", "-f", "long.wav", "out.flac", "100", "50"}, 2000},
+        {SIGINT, 130, {"-k", "-f", "long.wav", "out.flac", "100", "50"}, 1},
+        {SIGTERM, 143, {"-k", "-f", "long.wav", "out.flac", "100", "50"}, 2},
     };
-    for (const auto& [signal, status, args, afterMs] : cases) {
+    for (const auto& [signal, status, args, pass] : cases) {
+        SCOPED_TRACE(testing::Message() << signal << " on pass " << pass << (args[0] == "-k" ? " -k" : ""));
         WriteBytes(folder / "out.flac", old);
-        std::chrono::steady_clock::time_point sent{}, made{};
-        bool signalled = false;
+        const HeldReads held(folder / "long.wav", half, pass);
+        SignalWhenHeld stop(held, signal, [&] {
+            for (const std::string& name : folder.Names())
+                if (name.rfind(".out.flac.", 0) == 0) return true;  // being written
+            return false;
+        });
         const ProgramRun run =
-            RunProgram(kProgram, args, "", folder.path().string(), [&](pid_t pid) {
-                if (signalled) return;
-                const auto now = std::chrono::steady_clock::now();
-                if (made == std::chrono::steady_clock::time_point{}) {
-                    for (const std::string& name : folder.Names())
-                        if (name.rfind(".out.flac.", 0) == 0) made = now;  // being written
-                    if (made == std::chrono::steady_clock::time_point{}) return;
-                }
-                if (now - made < std::chrono::milliseconds(afterMs)) return;
-                kill(pid, signal);
-                sent = now;
-                signalled = true;
-            });
-        const auto took = std::chrono::steady_clock::now() - sent;
-        ASSERT_TRUE(signalled) << "finished before it could be stopped";
+            RunProgram(kProgram, args, "", folder.path().string(), std::ref(stop));
+        const auto took = std::chrono::steady_clock::now() - stop.sent;
+        ASSERT_TRUE(stop.signalled()) << "never under way with its temporary: " << run.err;
         EXPECT_EQ(run.status, status) << run.err;
-        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_LT(took, kStopHeardWithin);
         EXPECT_NE(run.err.find("tempolot-convert: abgebrochen"), std::string::npos) << run.err;
         EXPECT_EQ(ReadBytes(folder / "out.flac"), old);
         for (const std::string& name : folder.Names())
@@ -404,30 +403,28 @@ TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
 
 // As many temporaries live as files are converted at once; a stop removes every one.
 TEST_F(ConvertCommand, TwoHundredAtOnceStoppedLeaveNoTemporary) {
-    WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30));
+    WriteSound(folder / "long.wav", Tone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4));
     std::vector<std::string> args = {"-j", "200",      "--from", "100", "--to",
                                      "50", "--format", "flac",   "-o",  "set"};
     for (int i = 0; i < 200; ++i) {
-        const std::string name = std::string("s").append(std::to_string(i)).append(".wav");
+        const std::string name = std::string("held").append(std::to_string(i)).append(".wav");
         fs::create_hard_link(folder / "long.wav", folder / name);
         args.push_back(name);
     }
     fs::create_directory(folder / "set");
+    // Every one held halfway through its source until the stop is heard.
+    const HeldReads held(folder / "held",
+                         static_cast<off_t>(fs::file_size(folder / "long.wav") / 2));
     std::size_t mostLive = 0;
-    bool signalled = false;
-    const auto start = std::chrono::steady_clock::now();
-    const ProgramRun run = RunProgram(kProgram, args, "", folder.path().string(), [&](pid_t pid) {
-        if (signalled) return;
+    SignalWhenHeld stop(held, SIGTERM, [&] {
         std::size_t live = 0;
         for (const auto& entry : fs::directory_iterator(folder / "set"))
             live += entry.path().filename().string().find(".tempolot-") != std::string::npos;
         mostLive = std::max(mostLive, live);
-        if (live >= 150 || std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
+        return live == 200;
     });
-    EXPECT_GE(mostLive, 150u) << "fewer at once than the test needs";
+    const ProgramRun run = RunProgram(kProgram, args, "", folder.path().string(), std::ref(stop));
+    EXPECT_EQ(mostLive, 200u) << "fewer at once than were started";
     EXPECT_EQ(run.status, 143) << run.err;
     for (const auto& entry : fs::directory_iterator(folder / "set"))  // and finished copies
         EXPECT_EQ(entry.path().filename().string().find(".tempolot-"), std::string::npos)
@@ -536,29 +533,34 @@ TEST_F(ConvertCommand, EachErrorNamesTheFileAtFault) {
     }
 }
 
-// A list on a pipe that nobody writes: reading it blocks, as a stalled network share would.
+// A list on a pipe that nobody writes: opening it blocks, as a stalled network share would.
 class BlockedCommand : public ConvertCommand {
 protected:
     BlockedCommand() { mkfifo((folder / "list").c_str(), 0600); }
 
-    // Runs it on the list, sends `signals` 100 ms apart once it waits, and returns its run and
-    // the time from the last signal to its end; one that does not end is killed after 5 s.
+    // Runs it on the list and, once it waits for the list, sends `signals`, each once the one
+    // before was taken; returns its run and the time from the last signal to its end. One that
+    // does not end is killed after a generous guard.
     std::pair<ProgramRun, std::chrono::duration<double>> Stopped(std::vector<int> signals) {
         std::chrono::steady_clock::time_point last{};
         const auto start = std::chrono::steady_clock::now();
+        int sent = 0;
         const ProgramRun run =
             RunProgram(kProgram, {"--to", "128", "-o", "set", "--list", "list"}, "",
                        folder.path().string(), [&](pid_t pid) {
                            const auto now = std::chrono::steady_clock::now();
-                           if (now - start > std::chrono::seconds(5))
+                           if (now - start > std::chrono::seconds(60))
                                kill(pid, SIGKILL);  // it did not hear
-                           const auto due =
-                               start + std::chrono::milliseconds(300 + 100 * (9 - signals.size()));
-                           if (signals.empty() || now < due) return;
-                           kill(pid, signals.front());
+                           if (signals.empty()) return;
+                           if (sent == 0 ? !WaitsIn(pid, "wait_for_partner")
+                                         : SignalPending(pid, sent))
+                               return;
+                           sent = signals.front();
+                           kill(pid, sent);
                            signals.erase(signals.begin());
                            last = now;
                        });
+        EXPECT_TRUE(signals.empty()) << "it never waited for its list";
         return {run, std::chrono::steady_clock::now() - last};
     }
 };
@@ -568,7 +570,7 @@ TEST_F(BlockedCommand, AStopIsHeardWhileACallBlocks) {
         const auto [run, took] = Stopped({signal});
         EXPECT_EQ(run.status, status) << run.err;
         EXPECT_EQ(run.err, "tempolot-convert: abgebrochen\n");
-        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_LT(took, kStopHeardWithin);
         EXPECT_FALSE(Exists("set/a.wav"));
     }
 }
@@ -577,8 +579,9 @@ TEST_F(BlockedCommand, ASecondCtrlCEndsItAtOnce) {
     const auto [run, took] = Stopped({SIGINT, SIGINT});
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_EQ(run.err, "tempolot-convert: abgebrochen\n");
-    // Well inside the grace that the first one gives.
-    EXPECT_LT(took, std::chrono::milliseconds(400));
+    // Sent as soon as the first was taken: ended well before the first one's grace of 800 ms
+    // would have ended it (bench/stop measures how soon).
+    EXPECT_LT(took, std::chrono::milliseconds(600));
 }
 
 class DetectingCommand : public ConvertCommand {

@@ -6,10 +6,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +91,46 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
                        whileRunning ? std::function<void()>([&] { whileRunning(pid); }) : nullptr);
     run.status = program_run::Status(pid);
     return run;
+}
+
+// Whether `signal`, sent to process `pid`, still waits to be taken by it (its handler has not
+// begun): a test that must know the program heard a signal waits until this turns false.
+inline bool SignalPending(pid_t pid, int signal) {
+    const unsigned long long bit = 1ull << (signal - 1);
+    const auto pending = [&](const std::filesystem::path& status, const std::string& field) {
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(field, 0) == 0) return (std::stoull(line.substr(field.size()), nullptr, 16) & bit) != 0;
+        return false;
+    };
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    if (pending(process / "status", "ShdPnd:")) return true;
+    std::error_code gone;
+    for (const auto& task : std::filesystem::directory_iterator(process / "task", gone))
+        if (pending(task.path() / "status", "SigPnd:")) return true;
+    return false;
+}
+
+// Whether a thread of process `pid` sleeps in the kernel function `where` (its wchan): in
+// "wait_for_partner", say, opening a pipe that nobody writes.
+inline bool WaitsIn(pid_t pid, const std::string& where) {
+    std::error_code gone;
+    for (const auto& task : std::filesystem::directory_iterator(
+             "/proc/" + std::to_string(pid) + "/task", gone)) {
+        std::ifstream in(task.path() / "wchan");
+        std::string function;
+        if (std::getline(in, function) && function == where) return true;
+    }
+    return false;
+}
+
+// Whether the main thread of process `pid` sleeps waiting for events (in poll): a program in
+// its event loop.
+inline bool WaitsForEvents(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    return (in >> call) && (call == SYS_poll || call == SYS_ppoll || call == SYS_epoll_wait ||
+                            call == SYS_epoll_pwait);
 }
 
 // With a pseudo-terminal of 100 columns.
