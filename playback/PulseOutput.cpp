@@ -152,7 +152,8 @@ void PulseOutput::OnWrite(pa_stream* stream, std::size_t bytes, void* self) {
 }
 
 void PulseOutput::OnUnderflow(pa_stream*, void* self) {
-    ++static_cast<PulseOutput*>(self)->underruns_;
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!output->drained_) ++output->underruns_;  // a drained stream runs out as it should
 }
 
 void PulseOutput::Flush() {

@@ -63,7 +63,7 @@ public:
     // With the lock held: how long a frame written now takes to be heard, as the server says.
     int64_t LatencyMicroseconds();
     // With the lock held: when the first frames were written, and how often the server ran out
-    // of frames to play since.
+    // of frames to play since, before a drain.
     std::chrono::steady_clock::time_point firstWrite() const { return firstWrite_; }
     int64_t underruns() const { return underruns_; }
 

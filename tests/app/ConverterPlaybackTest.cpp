@@ -21,8 +21,8 @@ protected:
     QSlider* Slider() { return converter.findChild<QSlider*>("TrackBar1"); }
     QString Time() { return converter.findChild<QLabel*>("StaticText7")->text(); }
 
-    // Waits, with the event loop running, until `done` or `most` has passed.
-    static bool WaitUntil(const std::function<bool()>& done, int most = 5000) {
+    // Waits, with the event loop running, until `done`, or against a hang until `most` ms pass.
+    static bool WaitUntil(const std::function<bool()>& done, int most = 30000) {
         for (int waited = 0; !done() && waited < most; waited += 20) QTest::qWait(20);
         return done();
     }
@@ -50,19 +50,22 @@ TEST_F(ConverterPlaybackTest, TheRowSitsUnderTheButtonsAndComesLastInTheTabOrder
     converter.close();
 }
 
+// Songs that play on through every step of a test, on a busy machine too.
+constexpr double kPlaysOn = 60;
+
 TEST_F(ConverterPlaybackTest, AnhoerenPlaysAtTheFieldsTempiAndFollowsThem) {
     WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 5, {{440}, {440}}));
+               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kPlaysOn, {{440}, {440}}));
     Fill(folder / "in.wav", folder / "out.wav", "100", "125");
     CapturedErrors errors;
     ShowActive(converter);
     QTest::mouseClick(Listen(), Qt::LeftButton);
     EXPECT_EQ(Listen()->text(), "Stopp");
-    EXPECT_EQ(Slider()->maximum(), 5 * 44100);
-    EXPECT_EQ(Time(), "0:00 / 0:04");  // 5 s at 1.25 times the speed
+    EXPECT_EQ(Slider()->maximum(), 60 * 44100);
+    EXPECT_EQ(Time(), "0:00 / 0:48");  // 60 s at 1.25 times the speed
     EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > 0; }));
-    Edit("Edit4")->setText("200");  // twice the speed: 2.5 s
-    EXPECT_TRUE(Time().endsWith(" / 0:02")) << Time().toStdString();
+    Edit("Edit4")->setText("200");  // twice the speed: 30 s
+    EXPECT_TRUE(Time().endsWith(" / 0:30")) << Time().toStdString();
     Edit("Edit4")->setText("2x");  // while typing: the last tempi play on, no error box
     EXPECT_EQ(Listen()->text(), "Stopp");
     KeepPitch()->setChecked(true);
@@ -110,7 +113,7 @@ TEST_F(ConverterPlaybackTest, BadTempiAndBadSourcesPlayNothing) {
 
 TEST_F(ConverterPlaybackTest, PitchItChangingTheSourceAndClosingStopIt) {
     WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 5, {{440}, {440}}));
+               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kPlaysOn, {{440}, {440}}));
     ShowActive(converter);
     const std::vector<std::function<void()>> stops = {
         [&] { QTest::mouseClick(Button("Button3"), Qt::LeftButton); },
@@ -129,7 +132,7 @@ TEST_F(ConverterPlaybackTest, PitchItChangingTheSourceAndClosingStopIt) {
 
 TEST_F(ConverterPlaybackTest, WithoutASoundServerTheWindowSaysSoAndStaysUsable) {
     WriteSound(folder / "in.wav",
-               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 5, {{440}, {440}}));
+               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kPlaysOn, {{440}, {440}}));
     Fill(folder / "in.wav", folder / "out.wav", "100", "100");
     ShowActive(converter);
     CapturedErrors errors;

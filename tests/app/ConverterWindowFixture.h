@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DirectAudioWork.h"
 #include "app/Unit2.h"
+#include "tests/app/HeldWork.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -67,7 +67,7 @@ protected:
         Edit("Edit4")->setText(to);
     }
 
-    DirectAudioWork work;
+    HeldWork work;  // as it is, unless a test holds it
     TForm2 converter{work};
     TemporaryFolder folder;
 };

@@ -225,9 +225,10 @@ TEST_F(DroppingTest, AnythingButOneLocalFileIsRefusedDuringTheDrag) {
 TEST_F(DroppingTest, OnTheMainWindowItOpensTheConverterWithTheFile) {
     for (const QString& path : {QString("/music/dropped.mp3"), QString("/music/named.wav")}) {
         const bool dropped = path.contains("dropped");
-        bool opened = false;
+        bool opened = false, looked = false;
         QString source, tempo;
         const auto lookAndClose = [&] {
+            looked = true;
             opened = converter.isVisible();
             source = Edit("Edit1")->text();
             tempo = Edit("Edit3")->text();
@@ -238,7 +239,7 @@ TEST_F(DroppingTest, OnTheMainWindowItOpensTheConverterWithTheFile) {
                                     *Drag({QUrl::fromLocalFile(path)})));
             EXPECT_FALSE(converter.isVisible()) << "opened inside the drop";
             WhenIdle(lookAndClose);  // after the opening, which the drop left for the loop
-            QTest::qWait(50);
+            for (int waited = 0; !looked && waited < 30000; waited += 10) QTest::qWait(10);
         } else {
             WhenIdle(lookAndClose);
             form.OpenConverterWith(path);  // as `tempolot FILE` does

@@ -13,7 +13,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "tests/app/ConverterWindowFixture.h"
 #include "tests/support/DriftingSong.h"
@@ -58,12 +57,13 @@ TEST_P(StopsOnRequest, KeepingTheOldTargetAndTheWindowAsBefore) {
     const Stopping& c = GetParam();
     const std::string source = folder / "in.wav", target = folder / "out.wav";
     if (c.detecting) {
-        SongPattern song{126, 600};  // ten minutes: long enough to be stopped while it is read
+        SongPattern song{126, 120};
         song.rate = 11025;
         WriteSound(source, MakeSong(song));
     } else {
-        WriteBytes(source, CanonicalWave(TestFrames(120 * 44100)));  // seconds of stretching
+        WriteBytes(source, CanonicalWave(TestFrames(30 * 44100)));
     }
+    work.HoldPast(c.detecting ? 0 : 5);
     const Bytes old{'o', 'l', 'd'};
     WriteBytes(target, old);
     Fill(source, target, "99,000", "128");
@@ -85,11 +85,12 @@ TEST_P(StopsOnRequest, KeepingTheOldTargetAndTheWindowAsBefore) {
                                           .match(Bar()->text())
                                           .hasMatch();
         // Once the loop has run a while and the progress has moved (the pitch-kept conversion
-        // past its study pass).
+        // past its study pass), the work held there until the stop is asked for.
         if (ticks >= 5 && Bar()->value() >= (c.detecting ? 1 : 6)) {
             stoppedAt = Bar()->value();
             stopped = Clock::now();
             Stop(c.by);
+            work.Release();
         }
     });
     watch.start();
@@ -162,29 +163,6 @@ TEST_F(ConverterWindowTest, TempoBegradigenStraightensTheSourceToTheTargetTempo)
     converter.close();
 }
 
-// The work of the window, slowed down so that input can be sent while it runs.
-class SlowedWork : public DirectAudioWork {
-public:
-    void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
-                          double sourceTempo, double targetTempo, ProgressSink& sink,
-                          Pitch pitch) const override {
-        struct Slowed : ProgressSink {
-            ProgressSink& to;
-            explicit Slowed(ProgressSink& sink) : to(sink) {}
-            void Report(int64_t percent) override {
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                to.Report(percent);
-            }
-            void Warning(const std::string& message) override { to.Warning(message); }
-            void Finished() override { to.Finished(); }
-            void PathChosen(ConversionPath path) override { to.PathChosen(path); }
-            void Working() override { to.Working(); }
-        } slowed(sink);
-        DirectAudioWork::ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, slowed,
-                                          pitch);
-    }
-};
-
 class PlainSpeedChange : public ConverterWindowTest {
 protected:
     PlainSpeedChange() {
@@ -196,7 +174,7 @@ protected:
     QProgressBar* SlowBar() { return slow.findChild<QProgressBar*>("ProgressBar1"); }
 
     // Runs "Pitch it!" with `midway` called once, on the window's thread, while the bar is
-    // between 20 and 80; then expects the whole copy.
+    // between 20 and 80 (the work held there until then); then expects the whole copy.
     void ConvertWith(const std::function<void()>& midway) {
         for (const auto& [name, text] : {std::pair{"Edit1", source},
                                          {"Edit2", target},
@@ -204,6 +182,7 @@ protected:
                                          {"Edit4", std::string("150")}})
             Field(name)->setText(QString::fromStdString(text));
         bool sent = false;
+        heldWork.HoldPast(20);
         QTimer watch;
         watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -212,6 +191,7 @@ protected:
             if (!sent && value > 20 && value < 80) {
                 sent = true;
                 midway();
+                heldWork.Release();
             }
         });
         watch.start();
@@ -224,8 +204,8 @@ protected:
     }
 
     const std::string source = folder / "in.wav", target = folder / "out.wav";
-    SlowedWork slowedWork;
-    TForm2 slow{slowedWork};
+    HeldWork heldWork;
+    TForm2 slow{heldWork};
     bool closeOffered = false;  // Button4 enabled at any time during the work
 };
 

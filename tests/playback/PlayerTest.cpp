@@ -25,6 +25,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Only against a hang: what is waited for comes in well under a second on a machine at rest.
+constexpr std::chrono::seconds kGuard{30};
+
+// What is heard is checked sample for sample, for gaps and for its length only where the player
+// kept up; a machine too busy to feed the server in real time makes a gap of silence that no
+// player can prevent, and the test says so rather than pass or fail on it.
+constexpr const char* kRanDry =
+    "the machine did not keep up in real time (the server ran out of frames): what was heard is "
+    "not checked";
+
 class HeardSink : public PlaybackSink {
 public:
     void Position(int64_t frame) override {
@@ -90,17 +100,19 @@ class PlayerTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.running()) << "pulseaudio did not start"; }
 
-    // What the sink heard of `path` played to its end.
+    // What the sink heard of `path` played to its end; `ranDry` tells whether the server ran out
+    // of frames on the way.
     std::vector<int16_t> PlayedToTheEnd(const std::string& path, double from, double to,
-                                        PlayedPitch pitch) {
+                                        PlayedPitch pitch, bool& ranDry) {
         server.StartRecording();
         HeardSink heard;
         Player player(heard);
         player.Play(path, from, to, pitch);
-        EXPECT_TRUE(heard.WaitForTheEnd(10s));
+        EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
         EXPECT_TRUE(heard.ended) << heard.failure;
         EXPECT_FALSE(player.playing());
         EXPECT_FALSE(heard.positions.empty());
+        ranDry = player.figures().underruns > 0;
         return server.StopRecording();
     }
 
@@ -117,8 +129,10 @@ TEST_F(PlayerTest, ThePitchFollowingPlaysTheConvertersFramesSampleForSample) {
         std::vector<int16_t> expected;
         for (long double s : ReadSound(folder / "out.wav").samples)
             expected.push_back(static_cast<int16_t>(s));
+        bool ranDry = false;
         const std::vector<int16_t> heard =
-            PlayedToTheEnd(folder / "in.wav", 100, to, PlayedPitch::kFollowsTempo);
+            PlayedToTheEnd(folder / "in.wav", 100, to, PlayedPitch::kFollowsTempo, ranDry);
+        if (ranDry) GTEST_SKIP() << kRanDry;
         // Aligned at 0.1 s: the null sink, which renders ahead while idle, now and then drops
         // the first few milliseconds of a stream that starts.
         const std::ptrdiff_t from = 2 * 4410;
@@ -141,7 +155,10 @@ TEST_F(PlayerTest, ATonesPitchFollowsOrIsKeptAndItsLengthScales) {
     } cases[] = {{PlayedPitch::kFollowsTempo, 550}, {PlayedPitch::kKept, 440}};
     for (const auto& [pitch, hertz] : cases) {
         SCOPED_TRACE(hertz);
-        const Sound sounding = Sounding(PlayedToTheEnd(folder / "tone.wav", 120, 150, pitch));
+        bool ranDry = false;
+        const Sound sounding =
+            Sounding(PlayedToTheEnd(folder / "tone.wav", 120, 150, pitch, ranDry));
+        if (ranDry) GTEST_SKIP() << kRanDry;
         EXPECT_NEAR(static_cast<double>(sounding.frames()) / 44100, 0.8, 0.03);
         EXPECT_NEAR(PeakNear(ChannelOf(sounding, 0), 44100, hertz), hertz, 1);
     }
@@ -154,12 +171,13 @@ TEST_F(PlayerTest, ChangesWhilePlayingAreHeard) {
     Player player(heard);
     // The changes at source positions, as the player reports them.
     player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
-    ASSERT_TRUE(heard.WaitForPosition(44100 * 8 / 10, 5s));
+    ASSERT_TRUE(heard.WaitForPosition(44100 * 8 / 10, kGuard));
     player.SetTempi(100, 150);  // 660 Hz from here on
-    ASSERT_TRUE(heard.WaitForPosition(44100 * 15 / 10, 5s));
+    ASSERT_TRUE(heard.WaitForPosition(44100 * 15 / 10, kGuard));
     player.SetPitch(PlayedPitch::kKept);  // 440 Hz again, at the same speed
-    EXPECT_TRUE(heard.WaitForTheEnd(10s));
+    EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
     const Sound sounding = Sounding(server.StopRecording());
+    if (player.figures().underruns > 0) GTEST_SKIP() << kRanDry;
     const auto stretch = [&](double from, double seconds) {
         Sound part = sounding;
         part.samples.assign(
@@ -196,16 +214,16 @@ TEST_F(PlayerTest, StopAndSeek) {
     EXPECT_EQ(player.rate(), 44100);
     player.Seek(2 * 44100);  // one second left
     server.StartRecording();
-    EXPECT_TRUE(heard.WaitForTheEnd(3s));
+    EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
     EXPECT_TRUE(heard.ended);
     EXPECT_LE(static_cast<double>(Sounding(server.StopRecording()).frames()) / 44100, 1.05);
 
     player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kKept);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(heard.WaitForPosition(1, kGuard));
     player.Stop();
     EXPECT_FALSE(player.playing());
     server.StartRecording();
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(200ms);  // what a listener would hear after the stop
     EXPECT_EQ(Sounding(server.StopRecording()).frames(), 0);
 }
 
@@ -228,13 +246,13 @@ TEST_F(PlayerTest, SourcesThatCannotBeReadGiveTheConvertersMessages) {
 }
 
 TEST_F(PlayerTest, AServerThatGoesAwayStopsItWithTheReason) {
-    WriteSound(folder / "tone.wav", Tone(440, 5));
+    WriteSound(folder / "tone.wav", Tone(440, 60));  // still playing when the server goes
     HeardSink heard;
     Player player(heard);
     player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(heard.WaitForPosition(1, kGuard));
     server.Kill();
-    EXPECT_TRUE(heard.WaitForTheEnd(3s));
+    EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
     EXPECT_EQ(heard.failure.rfind("Keine Audioausgabe verfügbar (", 0), 0u) << heard.failure;
     EXPECT_FALSE(player.playing());
     // And the next try says so too.

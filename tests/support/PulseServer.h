@@ -42,7 +42,7 @@ public:
                           " rate=44100 channels=2 format=s16le",
                       "-L", "module-native-protocol-unix auth-anonymous=1"},
                      "/dev/null");
-        for (int i = 0; i < 500 && !std::filesystem::exists(socket_); ++i)
+        for (int i = 0; i < kGuardSteps && !std::filesystem::exists(socket_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~PulseServer() {
@@ -69,7 +69,7 @@ public:
         recorder_ = Spawn({"parec", "-d", std::string(kSink) + ".monitor", "--raw",
                            "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=10"},
                           recording_);
-        for (int i = 0; i < 500 && RecordedBytes() == 0; ++i)
+        for (int i = 0; i < kGuardSteps && RecordedBytes() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
@@ -88,6 +88,8 @@ public:
     }
 
 private:
+    static constexpr int kGuardSteps = 3000;  // of 10 ms: only against a hang
+
     static pid_t Spawn(std::vector<std::string> args, const std::string& output) {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
