@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include "soundfile/MediaFormat.h"
+
 SourceSamples SourceSamplesOf(int sndfileFormat) {
     using T = SampleType;
     switch (sndfileFormat & SF_FORMAT_SUBMASK) {
@@ -23,6 +25,7 @@ SourceSamples SourceSamplesOf(int sndfileFormat) {
         case SF_FORMAT_MPEG_LAYER_I:
         case SF_FORMAT_MPEG_LAYER_II:
         case SF_FORMAT_MPEG_LAYER_III:
+        case kMediaLossy:  // AAC and the rest through FFmpeg
             return {T::Float(), true, false};
         case SF_FORMAT_DPCM_8:
             return {T::Integer(8), false, false};
@@ -32,6 +35,8 @@ SourceSamples SourceSamplesOf(int sndfileFormat) {
             return {T::Integer(24), false, false};
         case SF_FORMAT_ALAC_32:
             return {T::Integer(32), false, false};
+        case SF_FORMAT_ALAC_16:
+            return {T::Integer(16), false, false};
         default:  // A-law, mu-law, the ADPCMs, GSM, ...: 16 bits or fewer once decoded
             return {T::Integer(16), false, false};
     }

@@ -17,7 +17,7 @@ struct SampleType {
 
 struct SourceSamples {
     SampleType type;
-    // MP3, Vorbis, Opus: decoded by libsndfile as floats.
+    // MP3, Vorbis, Opus, AAC: decoded as floats.
     bool lossy;
     // Kept as they are by a WAV or AIFF target: plain PCM, floats and doubles. Other codecs
     // (A-law, ADPCM, ...) are decoded and written as PCM of their decoded width.

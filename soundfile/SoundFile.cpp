@@ -1,8 +1,14 @@
 #include "soundfile/SoundFile.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/Refused.h"
+#include "soundfile/MediaFormat.h"
+#include "soundfile/MediaSource.h"
 #include "soundfile/SoundFileMessages.h"
 
 using namespace soundfile_messages;
@@ -26,9 +32,35 @@ std::mutex opening;
 SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
     SF_INFO info{};
     std::lock_guard lock(opening);
-    SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
-    if (!file) why = Text(nullptr);
-    return SoundFile(file, info);
+    // libsndfile closes the descriptor it is given when it cannot open the file, whatever it is
+    // told: it gets a copy of its own, which it closes in either case.
+    const int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) throw Refused(kSourceNotRead, std::strerror(errno));
+    SNDFILE* file = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+    if (file) return SoundFile(file, info);
+    why = Text(nullptr);
+    return SoundFile(OpenMediaSource(descriptor, why));
+}
+
+SoundFile::SoundFile(std::unique_ptr<MediaDecoder> media)
+    : file_(nullptr), media_(std::move(media)), info_{} {
+    if (!media_) return;
+    const MediaStreamInfo& stream = media_->info();
+    info_.frames = stream.frames;
+    info_.samplerate = stream.rate;
+    info_.channels = stream.channels;
+    info_.format = MediaFormatOf(stream);
+    info_.sections = 1;
+    info_.seekable = SF_TRUE;
+}
+
+template <typename Sample>
+int64_t SoundFile::ReadMedia(Sample* samples, int64_t frames) {
+    try {
+        return media_->Read(samples, frames);
+    } catch (const std::runtime_error& error) {
+        throw Refused(kSourceNotRead, error.what());
+    }
 }
 
 SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
@@ -61,12 +93,15 @@ int64_t SoundFile::Checked(sf_count_t got, int64_t frames) {
 }
 
 int64_t SoundFile::Read(int32_t* samples, int64_t frames) {
+    if (media_) return ReadMedia(samples, frames);
     return Checked(sf_readf_int(file_, samples, frames), frames);
 }
 int64_t SoundFile::Read(float* samples, int64_t frames) {
+    if (media_) return ReadMedia(samples, frames);
     return Checked(sf_readf_float(file_, samples, frames), frames);
 }
 int64_t SoundFile::Read(double* samples, int64_t frames) {
+    if (media_) return ReadMedia(samples, frames);
     return Checked(sf_readf_double(file_, samples, frames), frames);
 }
 
@@ -76,7 +111,10 @@ int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
     return Checked(sf_read_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
 }
 
-bool SoundFile::Seek(int64_t frame) { return sf_seek(file_, frame, SEEK_SET) == frame; }
+bool SoundFile::Seek(int64_t frame) {
+    if (media_) return media_->Seek(frame);
+    return sf_seek(file_, frame, SEEK_SET) == frame;
+}
 
 // The system's reason for a failed write names the cause best; an encoder that dropped it still
 // left it in the I/O.

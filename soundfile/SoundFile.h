@@ -1,5 +1,7 @@
 // A sound file read or written by libsndfile through a descriptor that stays its owner's: the
-// caller opens (read-only for a source), closes and renames; this only decodes and encodes.
+// caller opens (read-only for a source), closes and renames; this only decodes and encodes. A
+// source that libsndfile refuses is read through FFmpeg where its module knows it (M4A, MP4,
+// MOV, Matroska, WebM; MediaSource.h), under a format of its own (MediaFormat.h).
 // Frames are read and written as 32-bit integers (full scale), floats or doubles, or for plain
 // data as its own bytes. Failures raise Refused with libsndfile's text; a target's raise
 // TargetError, with the system's reason wherever it gave one (every write is checked).
@@ -12,24 +14,29 @@
 #include <optional>
 #include <string>
 
+#include "media/MediaDecoder.h"
 #include "soundfile/CheckedTargetIo.h"
 #include "soundfile/SampleBytes.h"
 
 class SoundFile {
 public:
-    // Whether libsndfile can decode the file; why not goes to `why`.
+    // Whether the file can be decoded; why not goes to `why`.
     static SoundFile OpenForReading(int descriptor, std::string& why);
     // Raises when libsndfile cannot make a file of info's format.
     static SoundFile OpenForWriting(int descriptor, const SF_INFO& info);
 
     SoundFile(SoundFile&& other) noexcept
-        : file_(other.file_), info_(other.info_), bytes_(other.bytes_), io_(std::move(other.io_)) {
+        : file_(other.file_),
+          media_(std::move(other.media_)),
+          info_(other.info_),
+          bytes_(other.bytes_),
+          io_(std::move(other.io_)) {
         other.file_ = nullptr;
     }
     SoundFile& operator=(SoundFile&&) = delete;
     ~SoundFile();
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_ != nullptr || media_ != nullptr; }
     const SF_INFO& info() const { return info_; }
 
     // Reads up to `frames` frames; fewer only at the end of the file. A read error raises.
@@ -53,10 +60,14 @@ public:
 
 private:
     SoundFile(SNDFILE* file, const SF_INFO& info, std::unique_ptr<CheckedTargetIo> io = nullptr);
+    explicit SoundFile(std::unique_ptr<MediaDecoder> media);
+    template <typename Sample>
+    int64_t ReadMedia(Sample* samples, int64_t frames);
     int64_t Checked(sf_count_t got, int64_t frames);
     void CheckWritten(sf_count_t put, int64_t frames);
 
     SNDFILE* file_;
+    std::unique_ptr<MediaDecoder> media_;  // instead of file_, for what libsndfile refused
     SF_INFO info_;
     std::optional<SampleBytes> bytes_;
     std::unique_ptr<CheckedTargetIo> io_;  // a target's; where it stays put for libsndfile
