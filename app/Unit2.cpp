@@ -42,8 +42,10 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
       work_(work),
       OpenDialog1(FileDialog::Kind::kOpen,
                   "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*:*)|*.*|"
-                  "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3)|"
-                  "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.opus;*.mp3"),
+                  "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3 *.m4a *.mp4 *.mov "
+                  "*.mkv *.mka *.webm)|"
+                  "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.opus;*.mp3;*.m4a;*.mp4;*.mov;*.mkv;*.mka;"
+                  "*.webm"),
       SaveDialog1(FileDialog::Kind::kSave, "Wave-Audio-Dateien (*.wav)|*.wav|Alle Datein (*.*)|*.*",
                   "wav") {
     setupUi(this);

@@ -25,6 +25,9 @@ std::string Reason(int error) {
 
 // Decoders settle after a seek within a few of their blocks: the seek lands this far earlier.
 constexpr int64_t kPrerollFrames = 8192;
+// A stream may end a block short of the length its container states (the encoder's last
+// padding); more missing means the file was cut.
+constexpr int64_t kShortfallAllowed = 4096;
 
 class FfmpegDecoder : public MediaDecoder {
 public:
@@ -345,6 +348,8 @@ private:
                 pendingAt_ = 0;
                 if (ended_ || !DecodeFrame()) {
                     ended_ = true;
+                    if (wanted - done > kShortfallAllowed)
+                        throw std::runtime_error("die Datei ist abgeschnitten");
                     std::fill(samples + done * static_cast<int64_t>(channels),
                               samples + wanted * static_cast<int64_t>(channels), T{});
                     done = wanted;

@@ -14,6 +14,9 @@ inline constexpr const char* kRateNotHeld =
     "Das Zielformat %s kann keine Abtastrate von %s Hz speichern (möglich: %s Hz)";
 inline constexpr const char* kChannelsNotHeld =
     "Das Zielformat %s kann höchstens %s Kanäle speichern; die Quelldatei hat %s";
+inline constexpr const char* kFormatNotWritten =
+    "Das Zielformat %s kann nur gelesen, nicht geschrieben werden; bitte WAV, AIFF, FLAC, Ogg, "
+    "Opus oder MP3 wählen";
 inline constexpr const char* kAiffTooLarge =
     "Die Zieldatei würde für AIFF 4 GiB groß oder größer; bitte WAV oder FLAC wählen";
 

@@ -12,6 +12,7 @@
 
 enum class Container { kWave, kAiff, kFlac, kVorbis, kOpus, kMp3 };
 
+// Raises Refused for the extensions of what is only read (M4A, MP4, MOV, Matroska, WebM).
 Container ContainerOf(const std::string& targetPath);
 
 struct TargetFormat {

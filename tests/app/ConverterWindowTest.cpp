@@ -222,7 +222,8 @@ TEST_F(ConverterWindowTest, DialogsOfferEveryAudioFileAndKeepATypedExtension) {
     QTest::mouseClick(Button("Button1"), Qt::LeftButton);
     EXPECT_EQ(open.shownFilters,
               (QStringList{"Wave-Audio-Dateien (*.wav)", "Alle Dateien (*:*)",
-                           "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3)"}));
+                           "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3 *.m4a *.mp4 "
+                           "*.mov *.mkv *.mka *.webm)"}));
     for (const char* name : {"schneller.flac", "schneller.MP3", "schneller.aiff"}) {
         DialogAnswer save;
         save.Give(QString::fromStdString(folder / name));

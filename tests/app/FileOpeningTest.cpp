@@ -17,6 +17,7 @@
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SoundSamples.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToneAnalysis.h"
 
 namespace {
 
@@ -150,6 +151,37 @@ TEST(DesktopEntry, OpensEveryTypeTheConverterReads) {
                   }),
                   "(no error)")
             << r.type;
+    }
+    // Those that FFmpeg's module reads, made with the ffmpeg tool.
+    const struct {
+        const char* type;
+        const char* codec;
+        const char* extension;
+    } media[] = {
+        {"audio/mp4", "aac", "m4a"},          {"audio/x-m4a", "alac", "m4a"},
+        {"audio/x-matroska", "flac", "mka"},  {"audio/webm", "libopus", "webm"},
+        {"video/mp4", "aac", "mp4"},          {"video/quicktime", "pcm_s16le", "mov"},
+        {"video/x-matroska", "libvorbis", "mkv"}, {"video/webm", "libvorbis", "webm"},
+    };
+    WriteSound(folder / "tone.wav", Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 0.5, {{440}}));
+    for (const auto& m : media) {
+        EXPECT_TRUE(listed.removeOne(m.type)) << m.type << " is not offered";
+        EXPECT_NE(metainfo.find(std::string("<mediatype>") + m.type + "</mediatype>"),
+                  std::string::npos)
+            << m.type;
+        const std::string source = folder / (std::string("in.") + m.extension);
+        ASSERT_EQ(RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-y", "-i", folder / "tone.wav",
+                                                 "-c:a", m.codec, source})
+                      .status,
+                  0)
+            << m.type;
+        RecordingSink sink;
+        EXPECT_EQ(ErrorMessage([&] {
+                      work.ConvertWaveTempo(source, folder / "out.wav", 100, 125, sink,
+                                            Pitch::kFollowsTempo);
+                  }),
+                  "(no error)")
+            << m.type;
     }
     EXPECT_TRUE(listed.isEmpty()) << "offered but not read: " << listed.join(' ').toStdString();
 }

@@ -14,6 +14,7 @@
 #include "playback/Player.h"
 #include "playback/PulseOutput.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SoundSamples.h"
@@ -120,10 +121,15 @@ protected:
     TemporaryFolder folder;
 };
 
+// An Apple Lossless copy of the source too, read through FFmpeg's module.
 TEST_F(PlayerTest, ThePitchFollowingPlaysTheConvertersFramesSampleForSample) {
     WriteBytes(folder / "in.wav", CanonicalWave(TestFrames(44100)));
-    for (const double to : {125.0, 80.0}) {
-        SCOPED_TRACE(to);
+    ASSERT_EQ(RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-y", "-i", folder / "in.wav", "-c:a",
+                                             "alac", folder / "in.m4a"})
+                  .status,
+              0);
+    for (const auto& [to, source] : {std::pair{125.0, "in.wav"}, {80.0, "in.wav"}, {125.0, "in.m4a"}}) {
+        SCOPED_TRACE(testing::Message() << to << " " << source);
         RecordingSink converted;
         ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, to, converted);
         std::vector<int16_t> expected;
@@ -131,7 +137,7 @@ TEST_F(PlayerTest, ThePitchFollowingPlaysTheConvertersFramesSampleForSample) {
             expected.push_back(static_cast<int16_t>(s));
         bool ranDry = false;
         const std::vector<int16_t> heard =
-            PlayedToTheEnd(folder / "in.wav", 100, to, PlayedPitch::kFollowsTempo, ranDry);
+            PlayedToTheEnd(folder / source, 100, to, PlayedPitch::kFollowsTempo, ranDry);
         if (ranDry) GTEST_SKIP() << kRanDry;
         // Aligned at 0.1 s: the null sink, which renders ahead while idle, now and then drops
         // the first few milliseconds of a stream that starts.

@@ -1,0 +1,209 @@
+// Songs that only FFmpeg's module reads, made at test time with the ffmpeg tool and converted by
+// the built program: Apple Lossless to the sample, AAC to its original length and place, the
+// first sound track of each video container, detection, and the files it must refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SongMaker.h"
+#include "tests/support/SoundSamples.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/ToneAnalysis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Sound Noise(int bits, double seconds, int rate = 44100) {
+    Sound sound{SF_FORMAT_WAV | (bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16), 2, rate, {}};
+    uint32_t seed = 7;
+    const double top = std::ldexp(1.0, bits - 1) / 2;
+    for (int64_t i = 0; i < static_cast<int64_t>(seconds * rate) * 2; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        sound.samples.push_back(std::floor((static_cast<double>(seed) / 4294967296.0 - 0.5) * top));
+    }
+    return sound;
+}
+
+class MediaReading : public testing::Test {
+protected:
+    // Runs the ffmpeg tool in the test's folder; whether it made its file.
+    void Ffmpeg(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-v", "error", "-y"});
+        const ProgramRun run = RunProgram("/usr/bin/ffmpeg", args, "", folder.path().string());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    ProgramRun Convert(std::vector<std::string> args) {
+        return RunProgram(TEMPOLOT_CONVERT, std::move(args), "", folder.path().string());
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(MediaReading, AppleLosslessConvertsToTheVerySamplesOfItsWav) {
+    for (const int bits : {16, 24}) {
+        SCOPED_TRACE(bits);
+        WriteSound(folder / "song.wav", Noise(bits, 3));
+        Ffmpeg({"-i", "song.wav", "-c:a", "alac", "song.m4a"});
+        for (const char* target : {"out.wav", "out.flac"}) {
+            for (const auto& [source, copy] : {std::pair{"song.wav", "a"}, {"song.m4a", "b"}}) {
+                const ProgramRun run = Convert({"-f", source, std::string(copy) + target, "100", "125"});
+                ASSERT_EQ(run.status, 0) << run.err;
+            }
+            const Sound fromWav = ReadSound(folder / (std::string("a") + target));
+            const Sound fromAlac = ReadSound(folder / (std::string("b") + target));
+            EXPECT_EQ(fromAlac.format & SF_FORMAT_SUBMASK, fromWav.format & SF_FORMAT_SUBMASK);
+            EXPECT_EQ(fromAlac.frames(), fromWav.frames());
+            EXPECT_TRUE(fromAlac.samples == fromWav.samples) << target;
+        }
+    }
+}
+
+// The encoder's priming is left out: a copy at the same tempo has the original's length and
+// lies on it to a frame.
+TEST_F(MediaReading, AacKeepsItsLengthAndItsPlace) {
+    const Sound original = Noise(16, 5);
+    WriteSound(folder / "song.wav", original);
+    Ffmpeg({"-i", "song.wav", "-c:a", "aac", "-b:a", "256k", "song.m4a"});
+    const ProgramRun run = Convert({"song.m4a", "out.wav", "120", "120"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Sound copy = ReadSound(folder / "out.wav");
+    EXPECT_EQ(copy.frames(), original.frames());
+    EXPECT_EQ(copy.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // from a lossy source
+    const std::vector<double> a = ChannelOf(original, 0), b = ChannelOf(copy, 0);
+    const int from = 2 * 44100, span = 8192;
+    int best = 0;
+    double strongest = -1;
+    for (int lag = -3000; lag <= 3000; ++lag) {
+        double sum = 0;
+        for (int i = from; i < from + span; ++i) sum += a[i] * b[i + lag];
+        if (sum > strongest) {
+            strongest = sum;
+            best = lag;
+        }
+    }
+    EXPECT_EQ(best, 0) << "the copy lies " << best << " frames off the original";
+}
+
+struct Video {
+    const char* name;
+    const char* file;
+    std::vector<std::string> codecs;  // ffmpeg's options for its streams
+    double seconds;                   // how close the copy's length must come
+};
+
+void PrintTo(const Video& v, std::ostream* out) { *out << v.name; }
+
+class Videos : public MediaReading, public testing::WithParamInterface<Video> {};
+
+TEST_P(Videos, GiveTheirFirstSoundTrack) {
+    const Video& v = GetParam();
+    WriteSound(folder / "tone.wav", Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, {{440}, {440}}));
+    WriteSound(folder / "other.wav", Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, {{1000}, {1000}}));
+    std::vector<std::string> args = {"-f",   "lavfi",     "-i", "testsrc=size=64x48:rate=10:duration=2",
+                                      "-i",  "tone.wav",  "-i", "other.wav",
+                                      "-map", "0:v",      "-map", "1:a", "-map", "2:a"};
+    args.insert(args.end(), v.codecs.begin(), v.codecs.end());
+    args.push_back(v.file);
+    Ffmpeg(args);
+    const ProgramRun run = Convert({v.file, "out.wav", "100", "125"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Sound copy = ReadSound(folder / "out.wav");
+    EXPECT_NEAR(static_cast<double>(copy.frames()) / copy.rate, 2 / 1.25, v.seconds);
+    EXPECT_NEAR(PeakNear(ChannelOf(copy, 0), copy.rate, 550, 20), 550, 2) << "not the first track";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, Videos,
+    testing::Values(
+        Video{"Mp4Aac", "clip.mp4", {"-c:v", "mpeg4", "-c:a", "aac"}, 1.0 / 44100},
+        Video{"Mp4Mp3", "clip.mp4", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, 0.03},
+        Video{"MovAlac", "clip.mov", {"-c:v", "mpeg4", "-c:a", "alac"}, 1.0 / 44100},
+        Video{"MovPcm", "clip.mov", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, 1.0 / 44100},
+        Video{"MkvFlac", "clip.mkv", {"-c:v", "mpeg4", "-c:a", "flac"}, 1.0 / 44100},
+        Video{"MkvVorbis", "clip.mkv", {"-c:v", "mpeg4", "-c:a", "libvorbis"}, 0.03},
+        Video{"WebmOpus", "clip.webm", {"-c:v", "libvpx", "-c:a", "libopus"}, 0.03}),
+    [](const testing::TestParamInfo<Video>& info) { return std::string(info.param.name); });
+
+// Read, not written: a copy under such a name is refused before anything is made, and --format
+// chooses one that is written.
+TEST_F(MediaReading, ACopyIntoAnM4aIsRefusedAndAnotherFormatChosen) {
+    WriteSound(folder / "song.wav", Noise(16, 1));
+    Ffmpeg({"-i", "song.wav", "-c:a", "alac", "song.m4a"});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"song.m4a", "out.m4a", "100", "90"},
+          std::vector<std::string>{"--ratio", "0,9", "-o", "set", "song.m4a"}}) {
+        const ProgramRun run = Convert(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Das Zielformat M4A kann nur gelesen, nicht geschrieben werden"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_FALSE(fs::exists(folder / "out.m4a"));
+    EXPECT_TRUE(!fs::exists(folder / "set") || fs::is_empty(folder / "set"));
+    const ProgramRun chosen = Convert({"--ratio", "0,9", "--format", "flac", "-o", "set", "song.m4a"});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(fs::exists(folder / "set/song.flac"));
+}
+
+TEST_F(MediaReading, DetectionHearsTheTempoOfAnM4a) {
+    SongPattern song{123.45, 20};
+    song.bass = true;
+    WriteSound(folder / "song.wav", MakeSong(song));
+    Ffmpeg({"-i", "song.wav", "-c:a", "aac", "-b:a", "192k", "song.m4a"});
+    const ProgramRun run = Convert({"--detect", "song.m4a"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream line(run.out.substr(run.out.find('\t') + 1));
+    double tempo = 0;
+    line >> tempo;
+    EXPECT_NEAR(tempo, 123.45, 0.05) << run.out;
+}
+
+// Each refused with its German reason naming the file, exit status 1, nothing written.
+TEST_F(MediaReading, BadFilesAreRefusedNamingTheFile) {
+    WriteSound(folder / "song.wav", Noise(16, 30));  // long enough to be read for a tempo
+    Ffmpeg({"-i", "song.wav", "-c:a", "aac", "whole.m4a"});  // the index at the end
+    Ffmpeg({"-i", "song.wav", "-c:a", "aac", "-movflags", "+faststart", "first.m4a"});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-c:v", "mpeg4",
+            "silent.mp4"});
+    const auto cut = [&](const std::string& from, const std::string& to) {
+        std::vector<unsigned char> bytes = ReadBytes(folder / from);
+        bytes.resize(bytes.size() / 2);
+        WriteBytes(folder / to, bytes);
+    };
+    cut("whole.m4a", "noindex.m4a");
+    cut("first.m4a", "cut.m4a");
+    std::vector<unsigned char> random(20000);
+    uint32_t seed = 3;
+    for (unsigned char& b : random) b = static_cast<unsigned char>((seed = seed * 1664525 + 1013904223) >> 24);
+    WriteBytes(folder / "random.m4a", random);
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"random.m4a", "Die Quelldatei ist keine lesbare Audiodatei ("},
+        {"noindex.m4a", "Die Quelldatei ist keine lesbare Audiodatei ("},
+        {"silent.mp4", "Die Quelldatei ist keine lesbare Audiodatei (keine Tonspur)"},
+        {"cut.m4a", "Die Quelldatei ließ sich nicht weiterlesen ("},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c.file, "out.flac", "100", "90"},
+              std::vector<std::string>{"--detect", c.file}}) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            const auto before = folder.Names().size();
+            const ProgramRun run = Convert(args);
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(run.err.rfind(std::string("tempolot-convert: ") + c.file + ": " + c.message, 0), 0u)
+                << run.err;
+            EXPECT_EQ(folder.Names().size(), before) << "a file was left";
+        }
+    }
+}
+
+}  // namespace
