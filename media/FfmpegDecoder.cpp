@@ -307,31 +307,46 @@ private:
         const int count = frame_->nb_samples;
         pending_.resize(before + static_cast<std::size_t>(count) * static_cast<std::size_t>(channels));
         double* into = pending_.data() + before;
-        for (int i = 0; i < count; ++i)
-            for (int c = 0; c < channels; ++c) {
-                const uint8_t* plane = frame_->extended_data[planar ? c : 0];
-                const int at = planar ? i : i * channels + c;
-                *into++ = Sample(packed, plane, at);
-            }
-    }
-
-    static double Sample(AVSampleFormat format, const uint8_t* plane, int at) {
-        switch (format) {
+        switch (packed) {
             case AV_SAMPLE_FMT_U8:
-                return static_cast<double>((static_cast<int32_t>(plane[at]) - 128) * (1 << 24));
+                Interleave<uint8_t>(into, planar, count, channels,
+                                    [](uint8_t v) { return (int32_t{v} - 128) * double{1 << 24}; });
+                break;
             case AV_SAMPLE_FMT_S16:
-                return static_cast<double>(
-                    static_cast<int32_t>(reinterpret_cast<const int16_t*>(plane)[at]) * 65536);
+                Interleave<int16_t>(into, planar, count, channels,
+                                    [](int16_t v) { return v * 65536.0; });
+                break;
             case AV_SAMPLE_FMT_S32:
-                return static_cast<double>(reinterpret_cast<const int32_t*>(plane)[at]);
+                Interleave<int32_t>(into, planar, count, channels,
+                                    [](int32_t v) { return static_cast<double>(v); });
+                break;
             case AV_SAMPLE_FMT_S64:
-                return static_cast<double>(reinterpret_cast<const int64_t*>(plane)[at] >> 32);
+                Interleave<int64_t>(into, planar, count, channels,
+                                    [](int64_t v) { return static_cast<double>(v >> 32); });
+                break;
             case AV_SAMPLE_FMT_FLT:
-                return reinterpret_cast<const float*>(plane)[at];
+                Interleave<float>(into, planar, count, channels,
+                                  [](float v) { return static_cast<double>(v); });
+                break;
             case AV_SAMPLE_FMT_DBL:
-                return reinterpret_cast<const double*>(plane)[at];
+                Interleave<double>(into, planar, count, channels, [](double v) { return v; });
+                break;
             default:
                 throw std::runtime_error("unbekanntes Sample-Format");
+        }
+    }
+
+    // The frame's samples of type T, planar or not, interleaved into `into` as doubles.
+    template <typename T, typename Convert>
+    void Interleave(double* into, bool planar, int count, int channels, Convert convert) const {
+        if (!planar) {
+            const auto* from = reinterpret_cast<const T*>(frame_->extended_data[0]);
+            for (int i = 0; i < count * channels; ++i) into[i] = convert(from[i]);
+            return;
+        }
+        for (int c = 0; c < channels; ++c) {
+            const auto* from = reinterpret_cast<const T*>(frame_->extended_data[c]);
+            for (int i = 0; i < count; ++i) into[i * channels + c] = convert(from[i]);
         }
     }
 
