@@ -133,6 +133,15 @@ TEST(DesktopEntry, OpensEveryTypeTheConverterReads) {
     const std::string metainfo = Contents(TEMPOLOT_METAINFO);
     TemporaryFolder folder;
     DirectAudioWork work;
+    const auto expectConverted = [&](const std::string& source, const char* type) {
+        RecordingSink sink;
+        EXPECT_EQ(ErrorMessage([&] {
+                      work.ConvertWaveTempo(source, folder / "out.wav", 100, 125, sink,
+                                            Pitch::kFollowsTempo);
+                  }),
+                  "(no error)")
+            << type;
+    };
     for (const auto& r : readable) {
         EXPECT_TRUE(listed.removeOne(r.type)) << r.type << " is not offered";
         EXPECT_NE(metainfo.find(std::string("<mediatype>") + r.type + "</mediatype>"),
@@ -144,13 +153,7 @@ TEST(DesktopEntry, OpensEveryTypeTheConverterReads) {
             sound.samples.push_back(std::round(std::sin(i * 0.01) * (bits ? 8000 : 0.25)));
         const std::string source = folder / (std::string("in.") + r.extension);
         WriteSound(source, sound);
-        RecordingSink sink;
-        EXPECT_EQ(ErrorMessage([&] {
-                      work.ConvertWaveTempo(source, folder / "out.wav", 100, 125, sink,
-                                            Pitch::kFollowsTempo);
-                  }),
-                  "(no error)")
-            << r.type;
+        expectConverted(source, r.type);
     }
     // Those that FFmpeg's module reads, made with the ffmpeg tool.
     const struct {
@@ -175,13 +178,7 @@ TEST(DesktopEntry, OpensEveryTypeTheConverterReads) {
                       .status,
                   0)
             << m.type;
-        RecordingSink sink;
-        EXPECT_EQ(ErrorMessage([&] {
-                      work.ConvertWaveTempo(source, folder / "out.wav", 100, 125, sink,
-                                            Pitch::kFollowsTempo);
-                  }),
-                  "(no error)")
-            << m.type;
+        expectConverted(source, m.type);
     }
     EXPECT_TRUE(listed.isEmpty()) << "offered but not read: " << listed.join(' ').toStdString();
 }
