@@ -54,6 +54,19 @@ SoundFile::SoundFile(std::unique_ptr<MediaDecoder> media)
     info_.seekable = SF_TRUE;
 }
 
+SoundFile::SoundFile(std::unique_ptr<MediaEncoder> encoder, const SF_INFO& info)
+    : file_(nullptr), encoder_(std::move(encoder)), info_(info) {}
+
+template <typename Step>
+void SoundFile::Encoding(Step step) {
+    try {
+        step(*encoder_);
+    } catch (const std::runtime_error& error) {
+        if (encoder_->failure() != 0) throw TargetError::Failed(encoder_->failure());
+        throw TargetError(FillMessage(kTargetNotWritten, error.what()));
+    }
+}
+
 template <typename Sample>
 int64_t SoundFile::ReadMedia(Sample* samples, int64_t frames) {
     try {
@@ -64,6 +77,17 @@ int64_t SoundFile::ReadMedia(Sample* samples, int64_t frames) {
 }
 
 SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
+    if ((info.format & SF_FORMAT_TYPEMASK) == kMediaContainer) {
+        const int subtype = info.format & SF_FORMAT_SUBMASK;
+        const MediaTargetFormat format{info.samplerate, info.channels,
+                                       subtype == SF_FORMAT_ALAC_16   ? 16
+                                       : subtype == SF_FORMAT_ALAC_24 ? 24
+                                                                      : 0};
+        std::string why;
+        auto encoder = OpenMediaTarget(descriptor, format, why);
+        if (!encoder) throw Refused(kTargetNotMade, why);
+        return SoundFile(std::move(encoder), info);
+    }
     SF_INFO asked = info;
     auto io = std::make_unique<CheckedTargetIo>(descriptor);
     std::lock_guard lock(opening);
@@ -125,12 +149,15 @@ void SoundFile::CheckWritten(sf_count_t put, int64_t frames) {
 }
 
 void SoundFile::Write(const int32_t* samples, int64_t frames) {
+    if (encoder_) return Encoding([&](MediaEncoder& e) { e.Write(samples, frames); });
     CheckWritten(sf_writef_int(file_, samples, frames), frames);
 }
 void SoundFile::Write(const float* samples, int64_t frames) {
+    if (encoder_) return Encoding([&](MediaEncoder& e) { e.Write(samples, frames); });
     CheckWritten(sf_writef_float(file_, samples, frames), frames);
 }
 void SoundFile::Write(const double* samples, int64_t frames) {
+    if (encoder_) return Encoding([&](MediaEncoder& e) { e.Write(samples, frames); });
     CheckWritten(sf_writef_double(file_, samples, frames), frames);
 }
 
@@ -140,6 +167,11 @@ void SoundFile::WriteBytes(const uint8_t* bytes, int64_t frames) {
 }
 
 void SoundFile::Close() {
+    if (encoder_) {
+        Encoding([](MediaEncoder& e) { e.Finish(); });
+        encoder_.reset();
+        return;
+    }
     SNDFILE* const file = file_;
     file_ = nullptr;
     const int closed = sf_close(file);

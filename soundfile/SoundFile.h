@@ -1,7 +1,8 @@
 // A sound file read or written by libsndfile through a descriptor that stays its owner's: the
 // caller opens (read-only for a source), closes and renames; this only decodes and encodes. A
 // source that libsndfile refuses is read through FFmpeg where its module knows it (M4A, MP4,
-// MOV, Matroska, WebM; MediaSource.h), under a format of its own (MediaFormat.h).
+// MOV, Matroska, WebM; MediaSource.h), under a format of its own (MediaFormat.h); a target of
+// that format is an M4A written through it.
 // Frames are read and written as 32-bit integers (full scale), floats or doubles, or for plain
 // data as its own bytes. Failures raise Refused with libsndfile's text; a target's raise
 // TargetError, with the system's reason wherever it gave one (every write is checked).
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "media/MediaDecoder.h"
+#include "media/MediaEncoder.h"
 #include "soundfile/CheckedTargetIo.h"
 #include "soundfile/SampleBytes.h"
 
@@ -28,6 +30,7 @@ public:
     SoundFile(SoundFile&& other) noexcept
         : file_(other.file_),
           media_(std::move(other.media_)),
+          encoder_(std::move(other.encoder_)),
           info_(other.info_),
           bytes_(other.bytes_),
           io_(std::move(other.io_)) {
@@ -61,6 +64,10 @@ public:
 private:
     SoundFile(SNDFILE* file, const SF_INFO& info, std::unique_ptr<CheckedTargetIo> io = nullptr);
     explicit SoundFile(std::unique_ptr<MediaDecoder> media);
+    SoundFile(std::unique_ptr<MediaEncoder> encoder, const SF_INFO& info);
+    // Runs an encoder's step, raising what the target met as every target's failures are raised.
+    template <typename Step>
+    void Encoding(Step step);
     template <typename Sample>
     int64_t ReadMedia(Sample* samples, int64_t frames);
     int64_t Checked(sf_count_t got, int64_t frames);
@@ -68,6 +75,7 @@ private:
 
     SNDFILE* file_;
     std::unique_ptr<MediaDecoder> media_;  // instead of file_, for what libsndfile refused
+    std::unique_ptr<MediaEncoder> encoder_;  // instead of file_, for an M4A target
     SF_INFO info_;
     std::optional<SampleBytes> bytes_;
     std::unique_ptr<CheckedTargetIo> io_;  // a target's; where it stays put for libsndfile

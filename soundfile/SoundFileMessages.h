@@ -16,7 +16,7 @@ inline constexpr const char* kChannelsNotHeld =
     "Das Zielformat %s kann höchstens %s Kanäle speichern; die Quelldatei hat %s";
 inline constexpr const char* kFormatNotWritten =
     "Das Zielformat %s kann nur gelesen, nicht geschrieben werden; bitte WAV, AIFF, FLAC, Ogg, "
-    "Opus oder MP3 wählen";
+    "Opus, MP3 oder M4A wählen";
 inline constexpr const char* kAiffTooLarge =
     "Die Zieldatei würde für AIFF 4 GiB groß oder größer; bitte WAV oder FLAC wählen";
 

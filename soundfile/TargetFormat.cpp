@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Refused.h"
+#include "soundfile/MediaFormat.h"
 #include "soundfile/SoundFileMessages.h"
 
 using namespace soundfile_messages;
@@ -39,6 +40,8 @@ const std::vector<ContainerTraits>& Containers() {
          SF_FORMAT_MPEG,
          {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000},
          2},
+        // Through FFmpeg's module: Apple Lossless at any rate, AAC at its own (kAacRates).
+        {Container::kMp4, "M4A", {"m4a", "mp4"}, kMediaContainer, {}, 8, 384000},
     };
     return traits;
 }
@@ -70,6 +73,28 @@ int PcmEncoding(int bits, Container container) {
     }
 }
 
+std::string RateList(const std::vector<int>& rates) {
+    std::string list;
+    for (int rate : rates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
+    return list;
+}
+
+// AAC from a lossy source, at the rates it has; Apple Lossless from a lossless one, 16 bits
+// where the source has no more, else 24 (the deepest it holds).
+TargetFormat Mp4Format(const SourceSamples& source, int sampleRate) {
+    if (source.lossy) {
+        static const std::vector<int> kAacRates = {7350,  8000,  11025, 12000, 16000,
+                                                   22050, 24000, 32000, 44100, 48000,
+                                                   64000, 88200, 96000};
+        if (std::find(kAacRates.begin(), kAacRates.end(), sampleRate) == kAacRates.end())
+            throw Refused(kRateNotHeld, {"M4A (AAC)", std::to_string(sampleRate), RateList(kAacRates)});
+        return {kMediaContainer | kMediaLossy, SampleType::Float()};
+    }
+    if (source.type.kind == SampleType::Kind::kInteger && source.type.bits <= 16)
+        return {kMediaContainer | SF_FORMAT_ALAC_16, SampleType::Integer(16)};
+    return {kMediaContainer | SF_FORMAT_ALAC_24, SampleType::Integer(24)};
+}
+
 TargetFormat Lossless(Container container, const SourceSamples& source) {
     const int major = TraitsOf(container).majorFormat;
     if (source.lossy) return {major | SF_FORMAT_PCM_16, SampleType::Integer(16)};
@@ -94,12 +119,6 @@ int BytesPerSample(const TargetFormat& format) { return format.samples.bits / 8;
 // RIFF and AIFF sizes are 32-bit; a megabyte is left for the header and the other chunks.
 constexpr int64_t kLargestRiffData = (int64_t{1} << 32) - (int64_t{1} << 20);
 
-std::string RateList(const std::vector<int>& rates) {
-    std::string list;
-    for (int rate : rates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
-    return list;
-}
-
 }  // namespace
 
 Container ContainerOf(const std::string& targetPath) {
@@ -108,7 +127,7 @@ Container ContainerOf(const std::string& targetPath) {
         for (const char* known : traits.extensions)
             if (extension == known) return traits.container;
     // Read through FFmpeg, not written: a WAV under such a name would pose as one of them.
-    for (const char* readOnly : {"m4a", "m4b", "mp4", "m4v", "mov", "mkv", "mka", "webm", "aac"})
+    for (const char* readOnly : {"m4b", "m4v", "mov", "mkv", "mka", "webm", "aac"})
         if (extension == readOnly) {
             std::string name = extension;
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -131,6 +150,8 @@ TargetFormat ChooseTargetFormat(Container container, const SourceSamples& source
         throw Refused(kChannelsNotHeld,
                       {traits.name, std::to_string(traits.mostChannels), std::to_string(channels)});
     switch (container) {
+        case Container::kMp4:
+            return Mp4Format(source, sampleRate);
         case Container::kVorbis:
             return {SF_FORMAT_OGG | SF_FORMAT_VORBIS, SampleType::Float()};
         case Container::kOpus:

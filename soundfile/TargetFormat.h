@@ -10,9 +10,9 @@
 
 #include "soundfile/SampleType.h"
 
-enum class Container { kWave, kAiff, kFlac, kVorbis, kOpus, kMp3 };
+enum class Container { kWave, kAiff, kFlac, kVorbis, kOpus, kMp3, kMp4 };
 
-// Raises Refused for the extensions of what is only read (M4A, MP4, MOV, Matroska, WebM).
+// Raises Refused for the extensions of what is only read (MOV, Matroska, WebM, raw AAC).
 Container ContainerOf(const std::string& targetPath);
 
 struct TargetFormat {

@@ -464,6 +464,7 @@ TEST_F(ConvertCommand, ARealFullDiskFailsEachFormatKeepingTheOldTarget) {
         {"small/out.opus", false, "Zu wenig Speicherplatz\n"},
         {"small/out.mp3", false, "Zu wenig Speicherplatz\n"},
         {"small/out.mp3", true, "Zu wenig Speicherplatz\n"},
+        {"small/out.m4a", false, "Zu wenig Speicherplatz\n"},
     };
     for (const auto& [target, keepPitch, message] : cases) {
         SCOPED_TRACE(std::string(target) + (keepPitch ? " -k" : ""));

@@ -130,25 +130,92 @@ INSTANTIATE_TEST_SUITE_P(
         Video{"WebmOpus", "clip.webm", {"-c:v", "libvpx", "-c:a", "libopus"}, 0.03}),
     [](const testing::TestParamInfo<Video>& info) { return std::string(info.param.name); });
 
-// Read, not written: a copy under such a name is refused before anything is made, and --format
-// chooses one that is written.
-TEST_F(MediaReading, ACopyIntoAnM4aIsRefusedAndAnotherFormatChosen) {
+// Read, not written: a copy under a video's name is refused before anything is made, and
+// --format chooses one that is written.
+TEST_F(MediaReading, ACopyIntoAVideoIsRefusedAndAnotherFormatChosen) {
     WriteSound(folder / "song.wav", Noise(16, 1));
-    Ffmpeg({"-i", "song.wav", "-c:a", "alac", "song.m4a"});
+    Ffmpeg({"-i", "song.wav", "-c:a", "flac", "song.mkv"});
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"song.m4a", "out.m4a", "100", "90"},
-          std::vector<std::string>{"--ratio", "0,9", "-o", "set", "song.m4a"}}) {
+         {std::vector<std::string>{"song.wav", "out.webm", "100", "90"},
+          std::vector<std::string>{"--ratio", "0,9", "-o", "set", "song.mkv"}}) {
         const ProgramRun run = Convert(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("Das Zielformat M4A kann nur gelesen, nicht geschrieben werden"),
-                  std::string::npos)
+        EXPECT_NE(run.err.find("kann nur gelesen, nicht geschrieben werden"), std::string::npos)
             << run.err;
     }
-    EXPECT_FALSE(fs::exists(folder / "out.m4a"));
+    EXPECT_FALSE(fs::exists(folder / "out.webm"));
     EXPECT_TRUE(!fs::exists(folder / "set") || fs::is_empty(folder / "set"));
-    const ProgramRun chosen = Convert({"--ratio", "0,9", "--format", "flac", "-o", "set", "song.m4a"});
+    const ProgramRun chosen =
+        Convert({"--ratio", "0,9", "--format", "m4a", "-o", "set", "song.mkv"});
     EXPECT_EQ(chosen.status, 0) << chosen.err;
-    EXPECT_TRUE(fs::exists(folder / "set/song.flac"));
+    EXPECT_TRUE(fs::exists(folder / "set/song.m4a"));
+}
+
+// What ffprobe says of a file's first audio stream: codec, rate, channels, bits.
+std::string Probed(const std::string& path) {
+    const ProgramRun run = RunProgram(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                             "stream=codec_name,sample_rate,channels,bits_per_raw_sample",
+                             "-of", "csv=p=0", path});
+    return run.out.substr(0, run.out.find('\n'));
+}
+
+// A lossless source stays lossless (Apple Lossless, its samples those of a FLAC copy), a lossy
+// one becomes AAC; each lies on the original's length.
+TEST_F(MediaReading, M4aCopiesAreAppleLosslessOrAac) {
+    Sound floats = Noise(16, 2);
+    floats.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    for (long double& v : floats.samples) v /= 32768;
+    WriteSound(folder / "s16.wav", Noise(16, 2));
+    WriteSound(folder / "s24.flac", Noise(24, 2));
+    WriteSound(folder / "float.wav", floats);
+    Ffmpeg({"-i", "s16.wav", "-c:a", "libvorbis", "lossy.ogg"});
+    const struct {
+        const char* source;
+        const char* probed;
+    } cases[] = {
+        {"s16.wav", "alac,44100,2,16"},
+        {"s24.flac", "alac,44100,2,24"},
+        {"float.wav", "alac,44100,2,24"},
+        {"lossy.ogg", "aac,44100,2,N/A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_EQ(Convert({"-f", c.source, "out.m4a", "100", "125"}).status, 0);
+        EXPECT_EQ(Probed(folder / "out.m4a"), c.probed);
+        ASSERT_EQ(Convert({"-f", "out.m4a", "back.flac", "120", "120"}).status, 0);
+        const Sound back = ReadSound(folder / "back.flac");
+        if (std::string(c.probed).rfind("alac", 0) == 0) {
+            ASSERT_EQ(Convert({"-f", c.source, "same.flac", "100", "125"}).status, 0);
+            const Sound same = ReadSound(folder / "same.flac");
+            EXPECT_EQ(back.frames(), same.frames());
+            EXPECT_TRUE(back.samples == same.samples) << "not the FLAC copy's samples";
+        } else {
+            EXPECT_EQ(back.frames(), 2 * 44100 * 100 / 125);
+        }
+    }
+}
+
+// What AAC or Apple Lossless cannot hold is refused before any file is made.
+TEST_F(MediaReading, WhatAnM4aCannotHoldIsRefused) {
+    Sound odd = Noise(16, 1, 37800);
+    WriteSound(folder / "odd.wav", odd);
+    Ffmpeg({"-i", "odd.wav", "-c:a", "libvorbis", "odd.ogg"});
+    Sound many{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 9, 44100, std::vector<long double>(9 * 4410, 0)};
+    WriteSound(folder / "many.wav", many);
+    const struct {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"odd.ogg", "Das Zielformat M4A (AAC) kann keine Abtastrate von 37800 Hz speichern"},
+        {"many.wav", "Das Zielformat M4A kann höchstens 8 Kanäle speichern; die Quelldatei hat 9"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Convert({c.source, "out.m4a", "100", "125"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(folder / "out.m4a"));
+    }
 }
 
 TEST_F(MediaReading, DetectionHearsTheTempoOfAnM4a) {
