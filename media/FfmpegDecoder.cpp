@@ -50,7 +50,7 @@ public:
         if (!io_ || !format_) throw std::bad_alloc();
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) return false;
+        if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0 || !Taken()) return false;
         if (const int error = avformat_find_stream_info(format_, nullptr); error < 0) {
             why = Reason(error);
             return true;
@@ -167,6 +167,13 @@ private:
         if (offset < 0) return -1;
         decoder->offset_ = offset;
         return offset;
+    }
+
+    // Only the containers libsndfile has no reader for: a WAV, AIFF or Ogg file that libsndfile
+    // refuses keeps its own reason, where FFmpeg would read around what is wrong with it.
+    bool Taken() const {
+        const std::string name = format_->iformat->name;
+        return name == "mov,mp4,m4a,3gp,3g2,mj2" || name == "matroska,webm";
     }
 
     int LosslessBits() const {

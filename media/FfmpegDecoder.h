@@ -9,6 +9,6 @@
 
 #include "media/MediaDecoder.h"
 
-// None where FFmpeg does not know the container; then `why` stays empty. A container it knows
+// None where the container is not MP4 (M4A, MOV) or Matroska (WebM); then `why` stays empty. A container it knows
 // that holds no readable audio stream gives none with `why` saying so.
 std::unique_ptr<MediaDecoder> OpenFfmpegDecoder(int descriptor, std::string& why);

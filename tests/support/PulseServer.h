@@ -73,9 +73,13 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    // The samples recorded (interleaved), the recorder stopped.
+    // The samples recorded (interleaved), the recorder stopped once it holds a quarter of a
+    // second more than now: what was played until now has reached it, however busy the machine.
     std::vector<int16_t> StopRecording() {
         if (recorder_ <= 0) return {};
+        const std::uintmax_t tail = RecordedBytes() + 44100 / 4 * 4;
+        for (int i = 0; i < kGuardSteps && RecordedBytes() < tail; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(recorder_, SIGTERM);
         waitpid(recorder_, nullptr, 0);
         recorder_ = -1;
