@@ -4,6 +4,7 @@
 
 #include "converter/ConverterMessages.h"
 #include "platform/Refused.h"
+#include "soundfile/MediaFormat.h"
 #include "soundfile/SoundFile.h"
 #include "soundfile/SoundFileMessages.h"
 #include "tags/SongTags.h"
@@ -30,7 +31,9 @@ TagContainer TagContainerOf(int sndfileFormat) {
                 default:
                     return TagContainer::kNone;
             }
-        default:  // RF64, W64, CAF and the rest: nothing TagLib writes
+        case kMediaContainer:
+            return TagContainer::kMp4;
+        default:  // RF64, W64, CAF, Matroska and the rest: nothing TagLib writes
             return TagContainer::kNone;
     }
 }

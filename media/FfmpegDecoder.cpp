@@ -93,6 +93,7 @@ public:
             return true;
         }
         info_.codec = decoder->name;
+        info_.matroska = std::string(format_->iformat->name) == "matroska,webm";
         info_.losslessBits = LosslessBits();
         if (info_.rate <= 0 || info_.channels <= 0) {
             why = "keine Tonspur mit Klang";

@@ -50,7 +50,7 @@ public:
         if (!io_ || avformat_alloc_output_context2(&muxer_, nullptr, "ipod", nullptr) < 0 || !muxer_)
             throw std::bad_alloc();
         muxer_->pb = io_;
-        muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        muxer_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;  // no "Lavf" encoder tag
         stream_ = avformat_new_stream(muxer_, nullptr);
         codec_ = avcodec_alloc_context3(encoder);
         packet_ = av_packet_alloc();

@@ -15,6 +15,7 @@ struct MediaStreamInfo {
     int64_t frames = 0;    // exact: every Read together gives this many
     int losslessBits = 0;  // 16, 20, 24 or 32 for integer codecs (ALAC, FLAC, PCM); 0 if lossy
     std::string codec;     // FFmpeg's name of it, for messages
+    bool matroska = false; // else MP4 (M4A, MOV)
 };
 
 class MediaDecoder {

@@ -5,6 +5,9 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tbytevectorstream.h>
@@ -29,6 +32,8 @@
 using namespace TagLib;
 
 namespace {
+
+constexpr int kFrontCover = 3;  // ID3v2's and FLAC's picture type
 
 struct Picture {
     ByteVector data;
@@ -102,6 +107,19 @@ struct SongTags::Content {
                                 p->height(), p->colorDepth(), p->numColors()});
     }
 
+    // MP4 covers have no type or description: each is a front cover.
+    void TakeCovers(const MP4::Tag& tag) {
+        if (!tag.contains("covr")) return;
+        for (const MP4::CoverArt& cover : tag.item("covr").toCoverArtList()) {
+            const char* mime = cover.format() == MP4::CoverArt::PNG    ? "image/png"
+                               : cover.format() == MP4::CoverArt::JPEG ? "image/jpeg"
+                               : cover.format() == MP4::CoverArt::GIF  ? "image/gif"
+                               : cover.format() == MP4::CoverArt::BMP  ? "image/bmp"
+                                                                        : "";
+            pictures.push_back({cover.data(), mime, "", kFrontCover});
+        }
+    }
+
     template <typename RiffFile>
     void TakeChunks(ChunkedFile<RiffFile>& file) {
         for (unsigned int i = 0; i < file.chunkCount(); ++i) {
@@ -168,6 +186,13 @@ struct SongTags::Content {
                 TakeFlacPictures(file.tag()->pictureList());
                 return;
             }
+            case TagContainer::kMp4: {
+                MP4::File file(stream, false);
+                if (!file.isValid()) break;
+                texts = file.properties();
+                TakeCovers(*file.tag());
+                return;
+            }
         }
         broken = true;  // the decoder read the file, TagLib did not
     }
@@ -215,6 +240,22 @@ void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, Pict
         picture->setNumColors(p.colors);
         pictures.addPicture(picture);
     }
+}
+
+// MP4 holds covers as JPEG, PNG, GIF or BMP, without type or description; others are left out.
+void WriteMp4(const SongTags::Content& content, MP4::File& file, double tempo, double speed) {
+    file.setProperties(CopyTexts(content.texts, std::to_string(std::llround(tempo)), speed));
+    MP4::CoverArtList covers;
+    for (const Picture& p : content.pictures) {
+        const MP4::CoverArt::Format format =
+            p.mimeType == "image/jpeg" || p.mimeType == "image/jpg" ? MP4::CoverArt::JPEG
+            : p.mimeType == "image/png"                               ? MP4::CoverArt::PNG
+            : p.mimeType == "image/gif"                               ? MP4::CoverArt::GIF
+            : p.mimeType == "image/bmp"                               ? MP4::CoverArt::BMP
+                                                                      : MP4::CoverArt::Unknown;
+        if (format != MP4::CoverArt::Unknown) covers.append(MP4::CoverArt(format, p.data));
+    }
+    if (!covers.isEmpty()) file.tag()->setItem("covr", MP4::Item(covers));
 }
 
 // Markers the source had, on the copy's timeline; one that does not hold together is left out.
@@ -273,6 +314,12 @@ bool Write(const SongTags::Content& content, IOStream* stream, TagContainer cont
             Ogg::Opus::File file(stream, false);
             if (!file.isValid()) return false;
             WriteXiph(content, *file.tag(), *file.tag(), targetTempo, speed);
+            return file.save();
+        }
+        case TagContainer::kMp4: {
+            MP4::File file(stream, false);
+            if (!file.isValid()) return false;
+            WriteMp4(content, file, targetTempo, speed);
             return file.save();
         }
     }

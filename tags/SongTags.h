@@ -2,8 +2,8 @@
 // texts in TagLib's common names (title, artist, album, track, date, genre, composer, comment,
 // ISRC, lyrics and the rest), every picture with its type, MIME type and description, the ID3v2
 // frames timed in the song's own time, and a WAV file's cue points, loops and labels. Written
-// into the copy, timed things go onto its timeline and the BPM tag carries its tempo (ID3 as an
-// integer, Vorbis comments with up to three decimals); what the copy's container cannot hold is
+// into the copy, timed things go onto its timeline and the BPM tag carries its tempo (ID3 and MP4
+// as an integer, Vorbis comments with up to three decimals); what the copy's container cannot hold is
 // left out. A length tag is dropped, the copy has its own. Which files, and whether to tag them
 // at all, is the caller's; the files are given open, and only read or written through copies of
 // their descriptors.

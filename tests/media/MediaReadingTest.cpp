@@ -1,7 +1,12 @@
-// Songs that only FFmpeg's module reads, made at test time with the ffmpeg tool and converted by
-// the built program: Apple Lossless to the sample, AAC to its original length and place, the
-// first sound track of each video container, detection, and the files it must refuse.
+// Songs that only FFmpeg's module reads and writes, made at test time with the ffmpeg tool and
+// converted by the built program: Apple Lossless to the sample, AAC to its original length and
+// place, the first sound track of each video container, M4A copies, their tags both ways,
+// detection, and the files it must refuse.
 #include <gtest/gtest.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/mp4file.h>
+#include <taglib/tpropertymap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +221,52 @@ TEST_F(MediaReading, WhatAnM4aCannotHoldIsRefused) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(folder / "out.m4a"));
     }
+}
+
+// Tags set by the ffmpeg tool reach a FLAC copy and come back into an M4A, the BPM tag (`tmpo`,
+// an integer) holding each copy's tempo, which --from tag then reads.
+TEST_F(MediaReading, TagsCrossIntoAndOutOfM4a) {
+    WriteSound(folder / "song.wav", Noise(16, 2));
+    Ffmpeg({"-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", "cover.png"});
+    Ffmpeg({"-i", "song.wav", "-i", "cover.png", "-map", "0", "-map", "1", "-c:a", "alac",
+            "-c:v", "png", "-disposition:v", "attached_pic", "-metadata", "title=Titel",
+            "-metadata", "artist=Künstlerin", "-metadata", "album=Album", "-metadata",
+            "album_artist=Alle", "-metadata", "track=3/12", "-metadata", "disc=1/2", "-metadata",
+            "date=2024", "-metadata", "genre=Tango", "-metadata", "composer=Komponist",
+            "-metadata", "comment=Kommentar", "-metadata", "lyrics=Liedtext", "-metadata",
+            "grouping=Gruppe", "tagged.m4a"});
+    ASSERT_EQ(Convert({"-f", "tagged.m4a", "copy.flac", "100", "125"}).status, 0);
+    ASSERT_EQ(Convert({"-f", "copy.flac", "back.m4a", "125", "125.4"}).status, 0);
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"TITLE", "Titel"},       {"ARTIST", "Künstlerin"},  {"ALBUM", "Album"},
+        {"ALBUMARTIST", "Alle"},  {"TRACKNUMBER", "3/12"},   {"DISCNUMBER", "1/2"},
+        {"DATE", "2024"},         {"GENRE", "Tango"},        {"COMPOSER", "Komponist"},
+        {"COMMENT", "Kommentar"}, {"LYRICS", "Liedtext"},    {"GROUPING", "Gruppe"}};
+    for (const auto& [file, bpm] : {std::pair{"copy.flac", "125"}, {"back.m4a", "125"}}) {
+        SCOPED_TRACE(file);
+        const TagLib::FileRef tagged((folder / file).c_str());
+        ASSERT_FALSE(tagged.isNull());
+        const TagLib::PropertyMap texts = tagged.file()->properties();
+        for (const auto& [key, value] : expected)
+            EXPECT_EQ(texts[key].toString().to8Bit(true), value) << key;
+        EXPECT_EQ(texts["BPM"].toString().to8Bit(true), bpm);
+    }
+    TagLib::FLAC::File flac((folder / "copy.flac").c_str());
+    ASSERT_EQ(flac.pictureList().size(), 1u);
+    EXPECT_EQ(flac.pictureList().front()->mimeType(), "image/png");
+    TagLib::MP4::File m4a((folder / "back.m4a").c_str());
+    ASSERT_TRUE(m4a.tag()->contains("covr"));
+    EXPECT_EQ(m4a.tag()->item("covr").toCoverArtList().front().data(),
+              flac.pictureList().front()->data());
+    EXPECT_EQ(m4a.tag()->item("tmpo").toInt(), 125);
+    EXPECT_NE(Probed(folder / "back.m4a").find("alac"), std::string::npos);
+    // The copy's tempo from its tag (125, of 125.4): to 100 it is 1.25 times as long.
+    ASSERT_EQ(Convert({"--from", "tag", "--to", "100", "--format", "flac", "-o", "slow", "back.m4a"})
+                  .status,
+              0);
+    ASSERT_EQ(Convert({"-f", "back.m4a", "same.flac", "100", "100"}).status, 0);
+    EXPECT_NEAR(static_cast<double>(ReadSound(folder / "slow/back.flac").frames()),
+                static_cast<double>(ReadSound(folder / "same.flac").frames()) * 1.25, 2);
 }
 
 TEST_F(MediaReading, DetectionHearsTheTempoOfAnM4a) {
