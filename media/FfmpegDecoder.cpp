@@ -51,10 +51,18 @@ public:
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0 || !Taken()) return false;
-        if (const int error = avformat_find_stream_info(format_, nullptr); error < 0) {
-            why = Reason(error);
-            return true;
+        try {
+            why = Prepare();
+        } catch (const std::runtime_error& error) {  // a stream broken within its first frames
+            why = error.what();
         }
+        return true;
+    }
+
+    // Empty once the stream is ready to be read, else why not.
+    std::string Prepare() {
+        if (const int error = avformat_find_stream_info(format_, nullptr); error < 0)
+            return Reason(error);
         for (unsigned i = 0; i < format_->nb_streams; ++i) {
             AVStream* stream = format_->streams[i];
             if (!stream_ && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
@@ -62,15 +70,10 @@ public:
             else
                 stream->discard = AVDISCARD_ALL;
         }
-        if (!stream_) {
-            why = "keine Tonspur";
-            return true;
-        }
+        if (!stream_) return "keine Tonspur";
         const AVCodec* decoder = avcodec_find_decoder(stream_->codecpar->codec_id);
-        if (!decoder) {
-            why = std::string("kein Decoder für ") + avcodec_get_name(stream_->codecpar->codec_id);
-            return true;
-        }
+        if (!decoder)
+            return std::string("kein Decoder für ") + avcodec_get_name(stream_->codecpar->codec_id);
         codec_ = avcodec_alloc_context3(decoder);
         packet_ = av_packet_alloc();
         frame_ = av_frame_alloc();
@@ -78,30 +81,16 @@ public:
         int error = avcodec_parameters_to_context(codec_, stream_->codecpar);
         codec_->pkt_timebase = stream_->time_base;
         if (error >= 0) error = avcodec_open2(codec_, decoder, nullptr);
-        if (error < 0) {
-            why = Reason(error);
-            return true;
-        }
-        try {
-            // The first frame says what the decoder makes (HE-AAC doubles the stated rate).
-            if (!DecodeFrame()) {
-                why = "keine Tonspur mit Klang";
-                return true;
-            }
-        } catch (const std::exception& error) {
-            why = error.what();
-            return true;
-        }
+        if (error < 0) return Reason(error);
+        // The first frame says what the decoder makes (HE-AAC doubles the stated rate).
+        if (!DecodeFrame()) return "keine Tonspur mit Klang";
         info_.codec = decoder->name;
         info_.matroska = std::string(format_->iformat->name) == "matroska,webm";
         info_.losslessBits = LosslessBits();
-        if (info_.rate <= 0 || info_.channels <= 0) {
-            why = "keine Tonspur mit Klang";
-            return true;
-        }
+        if (info_.rate <= 0 || info_.channels <= 0) return "keine Tonspur mit Klang";
         firstPts_ = framePts_;
         if (!StatedLength()) CountFrames();
-        return true;
+        return "";
     }
 
     const MediaStreamInfo& info() const override { return info_; }
