@@ -19,7 +19,9 @@ inline int32_t FullScale(int32_t sample, int bits) {
 
 // value rounded half to even and clipped to the integers of `bits` bits; NaN gives 0.
 inline int32_t ClippedInteger(Extended value, int bits) {
-    const Extended highest = std::ldexp(Extended{1}, bits - 1) - 1;
+    // Exact as an integer for every width up to 32 bits; ldexp per sample was a third of a lossy
+    // source's conversion into PCM.
+    const auto highest = static_cast<Extended>((int64_t{1} << (bits - 1)) - 1);
     if (!(value == value)) return 0;
     return static_cast<int32_t>(std::lrint(std::clamp(value, -highest - 1, highest)));
 }
