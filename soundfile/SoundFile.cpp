@@ -30,15 +30,19 @@ std::mutex opening;
 }  // namespace
 
 SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
-    SF_INFO info{};
-    std::lock_guard lock(opening);
-    // libsndfile closes the descriptor it is given when it cannot open the file, whatever it is
-    // told: it gets a copy of its own, which it closes in either case.
-    const int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) throw Refused(kSourceNotRead, std::strerror(errno));
-    SNDFILE* file = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
-    if (file) return SoundFile(file, info);
-    why = Text(nullptr);
+    {
+        SF_INFO info{};
+        std::lock_guard lock(opening);
+        // libsndfile closes the descriptor it is given when it cannot open the file, whatever it
+        // is told: it gets a copy of its own, which it closes in either case.
+        const int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) throw Refused(kSourceNotRead, std::strerror(errno));
+        SNDFILE* file = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+        if (file) return SoundFile(file, info);
+        why = Text(nullptr);
+    }
+    // Outside the lock: FFmpeg keeps no reason of its own for the process, and counting a
+    // Matroska file's frames decodes it whole.
     return SoundFile(OpenMediaSource(descriptor, why));
 }
 
