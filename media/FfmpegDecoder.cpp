@@ -1,11 +1,12 @@
 #include "media/FfmpegDecoder.h"
 
+#include "media/FfmpegIo.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 }
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +18,6 @@ extern "C" {
 
 namespace {
 
-std::string Reason(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
-
 // Decoders settle after a seek within a few of their blocks: the seek lands this far earlier.
 constexpr int64_t kPrerollFrames = 8192;
 // A stream may end a block short of the length its container states (the encoder's last
@@ -31,7 +26,7 @@ constexpr int64_t kShortfallAllowed = 4096;
 
 class FfmpegDecoder : public MediaDecoder {
 public:
-    explicit FfmpegDecoder(int descriptor) : descriptor_(descriptor) {}
+    explicit FfmpegDecoder(int descriptor) : place_{descriptor} {}
     ~FfmpegDecoder() override {
         av_frame_free(&frame_);
         av_packet_free(&packet_);
@@ -62,7 +57,7 @@ public:
     // Empty once the stream is ready to be read, else why not.
     std::string Prepare() {
         if (const int error = avformat_find_stream_info(format_, nullptr); error < 0)
-            return Reason(error);
+            return FfmpegReason(error);
         for (unsigned i = 0; i < format_->nb_streams; ++i) {
             AVStream* stream = format_->streams[i];
             if (!stream_ && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
@@ -81,7 +76,7 @@ public:
         int error = avcodec_parameters_to_context(codec_, stream_->codecpar);
         codec_->pkt_timebase = stream_->time_base;
         if (error >= 0) error = avcodec_open2(codec_, decoder, nullptr);
-        if (error < 0) return Reason(error);
+        if (error < 0) return FfmpegReason(error);
         // The first frame says what the decoder makes (HE-AAC doubles the stated rate).
         if (!DecodeFrame()) return "keine Tonspur mit Klang";
         info_.codec = decoder->name;
@@ -129,34 +124,15 @@ private:
         auto* decoder = static_cast<FfmpegDecoder*>(self);
         ssize_t got;
         do {
-            got = pread(decoder->descriptor_, into, static_cast<size_t>(bytes), decoder->offset_);
+            got = pread(decoder->place_.descriptor, into, static_cast<size_t>(bytes), decoder->place_.offset);
         } while (got < 0 && errno == EINTR);
         if (got < 0) return AVERROR(errno);
         if (got == 0) return AVERROR_EOF;
-        decoder->offset_ += got;
+        decoder->place_.offset += got;
         return static_cast<int>(got);
     }
     static int64_t SeekTo(void* self, int64_t offset, int whence) {
-        auto* decoder = static_cast<FfmpegDecoder*>(self);
-        struct stat status {};
-        if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE)
-            return fstat(decoder->descriptor_, &status) == 0 ? status.st_size : -1;
-        switch (whence & ~AVSEEK_FORCE) {
-            case SEEK_SET:
-                break;
-            case SEEK_CUR:
-                offset += decoder->offset_;
-                break;
-            case SEEK_END:
-                if (fstat(decoder->descriptor_, &status) != 0) return -1;
-                offset += status.st_size;
-                break;
-            default:
-                return -1;
-        }
-        if (offset < 0) return -1;
-        decoder->offset_ = offset;
-        return offset;
+        return static_cast<FfmpegDecoder*>(self)->place_.Seek(offset, whence);
     }
 
     // Only the containers libsndfile has no reader for: a WAV, AIFF or Ogg file that libsndfile
@@ -259,7 +235,7 @@ private:
                 continue;
             }
             if (got == AVERROR_EOF) return false;
-            if (got != AVERROR(EAGAIN)) throw std::runtime_error(Reason(got));
+            if (got != AVERROR(EAGAIN)) throw std::runtime_error(FfmpegReason(got));
             if (draining_) return false;
             const int read = av_read_frame(format_, packet_);
             if (read == AVERROR_EOF) {
@@ -267,12 +243,12 @@ private:
                 avcodec_send_packet(codec_, nullptr);
                 continue;
             }
-            if (read < 0) throw std::runtime_error(Reason(read));
+            if (read < 0) throw std::runtime_error(FfmpegReason(read));
             if (packet_->stream_index == stream_->index) {
                 const int sent = avcodec_send_packet(codec_, packet_);
                 if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
                     av_packet_unref(packet_);
-                    throw std::runtime_error(Reason(sent));
+                    throw std::runtime_error(FfmpegReason(sent));
                 }
             }
             av_packet_unref(packet_);
@@ -381,8 +357,7 @@ private:
         return done;
     }
 
-    int descriptor_;
-    int64_t offset_ = 0;
+    DescriptorPlace place_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVStream* stream_ = nullptr;

@@ -1,12 +1,13 @@
 #include "media/FfmpegEncoder.h"
 
+#include "media/FfmpegIo.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
 }
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,18 +19,12 @@ extern "C" {
 
 namespace {
 
-std::string Reason(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
-
 constexpr int64_t kAacBitsPerChannel = 128000;
 
 class FfmpegEncoder : public MediaEncoder {
 public:
     FfmpegEncoder(int descriptor, const MediaTargetFormat& format)
-        : descriptor_(descriptor), format_(format) {}
+        : place_{descriptor}, format_(format) {}
     ~FfmpegEncoder() override {
         av_frame_free(&frame_);
         av_packet_free(&packet_);
@@ -68,13 +63,13 @@ public:
         }
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (const int error = avcodec_open2(codec_, encoder, nullptr); error < 0)
-            return Reason(error);
+            return FfmpegReason(error);
         stream_->time_base = codec_->time_base;
         if (const int error = avcodec_parameters_from_context(stream_->codecpar, codec_); error < 0)
-            return Reason(error);
+            return FfmpegReason(error);
         if (const int error = avformat_write_header(muxer_, nullptr); error < 0) {
             Check(error);
-            return Reason(error);
+            return FfmpegReason(error);
         }
         frameSize_ = codec_->frame_size > 0 ? codec_->frame_size : 4096;
         planes_.assign(static_cast<std::size_t>(format_.channels), {});
@@ -97,7 +92,7 @@ public:
         Drain();
         Check(av_write_trailer(muxer_));
         avio_flush(io_);
-        if (failure_ != 0 || io_->error < 0) throw std::runtime_error(Reason(io_->error));
+        if (failure_ != 0 || io_->error < 0) throw std::runtime_error(FfmpegReason(io_->error));
     }
 
     int failure() const override { return failure_; }
@@ -107,8 +102,9 @@ private:
         auto* encoder = static_cast<FfmpegEncoder*>(self);
         int done = 0;
         while (done < bytes) {
-            const ssize_t put = pwrite(encoder->descriptor_, from + done,
-                                       static_cast<size_t>(bytes - done), encoder->offset_ + done);
+            const DescriptorPlace& place = encoder->place_;
+            const ssize_t put = pwrite(place.descriptor, from + done,
+                                       static_cast<size_t>(bytes - done), place.offset + done);
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
                 const int error = put < 0 ? errno : EIO;
@@ -117,37 +113,18 @@ private:
             }
             done += static_cast<int>(put);
         }
-        encoder->offset_ += done;
+        encoder->place_.offset += done;
         return done;
     }
     static int64_t SeekTo(void* self, int64_t offset, int whence) {
-        auto* encoder = static_cast<FfmpegEncoder*>(self);
-        struct stat status {};
-        switch (whence & ~AVSEEK_FORCE) {
-            case AVSEEK_SIZE:
-                return fstat(encoder->descriptor_, &status) == 0 ? status.st_size : -1;
-            case SEEK_SET:
-                break;
-            case SEEK_CUR:
-                offset += encoder->offset_;
-                break;
-            case SEEK_END:
-                if (fstat(encoder->descriptor_, &status) != 0) return -1;
-                offset += status.st_size;
-                break;
-            default:
-                return -1;
-        }
-        if (offset < 0) return -1;
-        encoder->offset_ = offset;
-        return offset;
+        return static_cast<FfmpegEncoder*>(self)->place_.Seek(offset, whence);
     }
 
     // Raises FFmpeg's reason for a failed step, the system's where a write failed.
     void Check(int result) const {
         if (result >= 0) return;
         if (failure_ != 0) throw std::runtime_error(std::strerror(failure_));
-        throw std::runtime_error(Reason(result));
+        throw std::runtime_error(FfmpegReason(result));
     }
 
     // Into the encoder's planes, as its sample format holds them; a full frame is encoded.
@@ -218,9 +195,8 @@ private:
         }
     }
 
-    int descriptor_;
+    DescriptorPlace place_;
     MediaTargetFormat format_;
-    int64_t offset_ = 0;
     AVIOContext* io_ = nullptr;
     AVFormatContext* muxer_ = nullptr;
     AVStream* stream_ = nullptr;
