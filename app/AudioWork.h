@@ -5,6 +5,7 @@
 // the module itself use DirectAudioWork.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,12 @@
 #include "platform/Exceptions.h"
 #include "playback/PlaybackSink.h"
 #include "playback/SongPlayer.h"
+
+// A song's length, as a player plays it: none where it cannot be read.
+struct SongLength {
+    int64_t frames = 0;
+    int rate = 0;
+};
 
 class AudioWork {
 public:
@@ -30,6 +37,12 @@ public:
                                  double targetTempo, ProgressSink& sink) const {
         (void)sourcePath, (void)targetPath, (void)targetTempo, (void)sink;
         throw Exception("Das Begradigen ist hier nicht möglich");
+    }
+    // The length of the song at `path`, read from it (for some formats by decoding it whole);
+    // none where it cannot be read or this work does not read songs. Callable on any thread.
+    virtual SongLength LengthOf(const std::string& path) const {
+        (void)path;
+        return {};
     }
     // A player that reports to `sink`; none where this work cannot play.
     virtual std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const {

@@ -1,6 +1,8 @@
 #include "app/DirectAudioWork.h"
 
+#include "platform/RecordFile.h"
 #include "playback/Player.h"
+#include "soundfile/SoundFile.h"
 #include "straighten/StraightenTempo.h"
 
 void DirectAudioWork::ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
@@ -16,6 +18,18 @@ TempoEstimate DirectAudioWork::DetectTempo(const std::string& path, ProgressSink
 void DirectAudioWork::StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                                       double targetTempo, ProgressSink& sink) const {
     ::StraightenTempo(sourcePath, targetPath, targetTempo, sink);
+}
+
+SongLength DirectAudioWork::LengthOf(const std::string& path) const {
+    try {
+        const RecordFile file = RecordFile::OpenForReading(path);
+        std::string why;
+        const SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
+        if (!song.IsOpen()) return {};
+        return {song.info().frames, song.info().samplerate};
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 std::unique_ptr<SongPlayer> DirectAudioWork::MakePlayer(PlaybackSink& sink) const {

@@ -11,5 +11,6 @@ public:
     TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
     void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                          double targetTempo, ProgressSink& sink) const override;
+    SongLength LengthOf(const std::string& path) const override;
     std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const override;
 };

@@ -6,6 +6,7 @@
 OnDemandAudioWork::OnDemandAudioWork(std::string modulePath) : modulePath_(std::move(modulePath)) {}
 
 const AudioWork& OnDemandAudioWork::Loaded() const {
+    const std::lock_guard lock(loading_);
     if (!work_) {
         auto module = std::make_unique<SharedModule>(modulePath_);
         const auto entry = reinterpret_cast<AudioWorkEntry>(module->Symbol(kAudioWorkEntry));
@@ -32,6 +33,14 @@ void OnDemandAudioWork::StraightenTempo(const std::string& sourcePath,
                                         const std::string& targetPath, double targetTempo,
                                         ProgressSink& sink) const {
     Loaded().StraightenTempo(sourcePath, targetPath, targetTempo, sink);
+}
+
+SongLength OnDemandAudioWork::LengthOf(const std::string& path) const {
+    try {
+        return Loaded().LengthOf(path);
+    } catch (const std::exception&) {
+        return {};  // the module's error is shown when it is needed for what the user asked
+    }
 }
 
 std::unique_ptr<SongPlayer> OnDemandAudioWork::MakePlayer(PlaybackSink& sink) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/AudioWork.h"
@@ -19,12 +20,14 @@ public:
     TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
     void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                          double targetTempo, ProgressSink& sink) const override;
+    SongLength LengthOf(const std::string& path) const override;
     std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const override;
 
 private:
     const AudioWork& Loaded() const;
 
     std::string modulePath_;
+    mutable std::mutex loading_;  // a song's length is looked up beside other work
     mutable std::unique_ptr<SharedModule> module_;
     mutable const AudioWork* work_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/Unit2.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -15,6 +16,7 @@
 #include "platform/TextToFloat.h"
 #include "platform/TimeGoneAndLeft.h"
 #include "platform/qt/ErrorBox.h"
+#include "platform/qt/SliderJumps.h"
 #include "platform/qt/WindowsLook.h"
 #include "platform/qt/WorkAside.h"
 #include "playback/PlaybackMessages.h"
@@ -41,13 +43,20 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     : Form(parent),
       work_(work),
       OpenDialog1(FileDialog::Kind::kOpen,
-                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*:*)|*.*|"
+                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*.*)|*.*|"
                   "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3 *.m4a *.mp4 *.mov "
                   "*.mkv *.mka *.webm)|"
                   "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.opus;*.mp3;*.m4a;*.mp4;*.mov;*.mkv;*.mka;"
                   "*.webm"),
-      SaveDialog1(FileDialog::Kind::kSave, "Wave-Audio-Dateien (*.wav)|*.wav|Alle Datein (*.*)|*.*",
-                  "wav") {
+      SaveDialog1(FileDialog::Kind::kSave, "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*.*)|*.*",
+                  "wav"),
+      sourceLengths_(*this, work,
+                     [this](const std::string& path, SongLength length) {
+                         LengthFound(path, length);
+                     }),
+      writtenLengths_(*this, work, [this](const std::string& path, SongLength length) {
+          WrittenLengthFound(path, length);
+      }) {
     setupUi(this);
     setFont(LayoutFont("MS Sans Serif", -11));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -63,9 +72,22 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     OnClick(Button5, [this] { Button5Click(); });
     OnClick(Button6, [this] { Button6Click(); });
     Button6->setText(QString::fromUtf8(kListenCaption));
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { StopPlaying(); });
-    for (QLineEdit* tempo : {Edit3, Edit4})
-        connect(tempo, &QLineEdit::textChanged, this, [this] { TempoChanged(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { SourceChanged(); });
+    sourceSettles_.setSingleShot(true);
+    sourceSettles_.setInterval(300);
+    connect(&sourceSettles_, &QTimer::timeout, this,
+            [this] { sourceLengths_.Ask(Edit1->text().toStdString()); });
+    // What is typed is heard once it has settled: Enter, leaving the field, or a pause.
+    typingSettles_.setSingleShot(true);
+    typingSettles_.setInterval(500);
+    connect(&typingSettles_, &QTimer::timeout, this, [this] { TypingSettled(); });
+    for (QLineEdit* tempo : {Edit3, Edit4}) {
+        connect(tempo, &QLineEdit::textChanged, this, [this] { typingSettles_.start(); });
+        connect(tempo, &QLineEdit::editingFinished, this, [this] {
+            typingSettles_.stop();
+            TypingSettled();
+        });
+    }
     // Straightening always keeps the pitch; unchecked, the box is as it was.
     connect(CheckBox2, &QCheckBox::toggled, this, [this](bool straighten) {
         if (straighten) keptBeforeStraightening_ = CheckBox1->isChecked();
@@ -76,15 +98,20 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
         if (player_ && player_->playing())
             player_->SetPitch(kept ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
     });
-    // A click beside the handle moves it at once, a drag where it is let go.
+    JumpWhereClicked(*TrackBar1);
+    TrackBar1->setSingleStep(1000);
+    TrackBar1->setPageStep(10000);
+    // Keys and the wheel seek at once, a drag where it is let go. A press on the groove moves the
+    // handle before the slider counts as held: whether it is held is asked once the press is over.
     connect(TrackBar1, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove || !player_ || !player_->playing()) return;
-        player_->Seek(TrackBar1->sliderPosition());
+        if (action != QAbstractSlider::SliderMove) return SeekTo(FrameAt(TrackBar1->sliderPosition()));
+        QTimer::singleShot(0, this, [this] {
+            if (!TrackBar1->isSliderDown()) SeekTo(FrameAt(TrackBar1->value()));
+        });
     });
-    connect(TrackBar1, &QSlider::sliderReleased, this, [this] {
-        if (player_ && player_->playing()) player_->Seek(TrackBar1->value());
-    });
-    connect(TrackBar1, &QSlider::sliderMoved, this, [this](int frame) { ShowPlayed(frame); });
+    connect(TrackBar1, &QSlider::sliderReleased, this,
+            [this] { SeekTo(FrameAt(TrackBar1->value())); });
+    connect(TrackBar1, &QSlider::sliderMoved, this, [this](int at) { ShowPlayed(FrameAt(at)); });
     OnFileDrop(
         [this](QWidget* at, const QString& path) { (at == Edit2 ? Edit2 : Edit1)->setText(path); });
     timesTicker_.setInterval(1000);
@@ -139,6 +166,8 @@ bool TForm2::WhileBusy(QPushButton* captioned, bool stoppable,
                        const std::function<Job()>& prepare) {
     SetInputsEnabled(false);
     captioned_ = captioned;
+    ProgressBar1->setTextVisible(false);  // the last copy's name goes
+    ProgressBar1->setFormat("%p%");
     // Whatever happens, the window stays usable: an error or a stop leaves it as a finished run
     // does, and an error then reaches the error box.
     struct Restore {
@@ -215,6 +244,7 @@ void TForm2::Button3Click() {
             work_.ConvertWaveTempo(source, target, sourceTempo, targetTempo, sink, pitch);
         };
     });
+    if (ended) writtenLengths_.Ask(Edit2->text().toStdString());
     if (ended && !warning_.empty()) throw Exception("Warnung: " + warning_);
 }
 
@@ -237,42 +267,89 @@ void TForm2::SetInputsEnabled(bool enabled) {
     CheckBox1->setEnabled(enabled && !CheckBox2->isChecked());
 }
 
-std::pair<double, double> TForm2::PlayedTempi() const {
-    const std::string from = Edit3->text().toStdString(), to = Edit4->text().toStdString();
-    if (from.empty() && to.empty()) return {1, 1};
-    const double sourceTempo = TextToFloat(from);
-    return {sourceTempo, TextToFloat(to)};
-}
-
 void TForm2::Button6Click() {
     if (player_ && player_->playing()) return StopPlaying();
-    const std::pair<double, double> tempi = PlayedTempi();
+    const std::optional<Tempi> tempi =
+        PlayedTempi(Edit3->text().toStdString(), Edit4->text().toStdString());
     if (!player_) player_ = work_.MakePlayer(*this);
     if (!player_) throw Exception(playback_messages::kNoAudioOutput);
-    player_->Play(Edit1->text().toStdString(), tempi.first, tempi.second,
+    const Tempi played = tempi.value_or(Tempi{1, 1});
+    const int64_t start = FrameAt(TrackBar1->value());
+    player_->Play(Edit1->text().toStdString(), played.first, played.second,
                   CheckBox1->isChecked() ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
     playedTempi_ = tempi;
+    length_ = {player_->frames(), player_->rate()};
     Button6->setText(kStopCaption);
     const QSignalBlocker quiet(TrackBar1);
-    TrackBar1->setRange(0, static_cast<int>(std::min<int64_t>(player_->frames(), INT_MAX)));
+    TrackBar1->setRange(0, SliderAt(length_.frames));
+    const bool fromStart = start <= 0 || start >= length_.frames;
+    if (!fromStart) player_->Seek(start);
+    TrackBar1->setValue(fromStart ? 0 : SliderAt(start));
+    ShowPlayed(fromStart ? 0 : start);
+}
+
+void TForm2::TypingSettled() {
+    const std::optional<Tempi> typed =
+        TypedTempi(Edit3->text().toStdString(), Edit4->text().toStdString());
+    if (!player_ || !player_->playing()) {
+        playedTempi_ = typed;  // what "Anhören" would play
+        return ShowPlayed(FrameAt(TrackBar1->value()));
+    }
+    if (!typed || typed == playedTempi_) return;  // not a tempo (yet): what plays goes on
+    playedTempi_ = typed;
+    player_->SetTempi(typed->first, typed->second);
+    ShowPlayed(FrameAt(TrackBar1->value()));
+}
+
+void TForm2::SourceChanged() {
+    StopPlaying();
+    length_ = {};
+    {
+        const QSignalBlocker quiet(TrackBar1);
+        TrackBar1->setRange(0, 0);
+    }
+    ShowPlayed(0);
+    sourceSettles_.start();
+}
+
+void TForm2::LengthFound(const std::string& path, SongLength length) {
+    if (path != Edit1->text().toStdString() || (player_ && player_->playing())) return;
+    length_ = length;
+    const QSignalBlocker quiet(TrackBar1);
+    TrackBar1->setRange(0, SliderAt(length_.frames));
     TrackBar1->setValue(0);
     ShowPlayed(0);
 }
 
-// While typing, a text that does not parse leaves the last tempi playing.
-void TForm2::TempoChanged() {
+void TForm2::WrittenLengthFound(const std::string& path, SongLength length) {
+    if (length.rate <= 0) return;
+    ProgressBar1->setFormat(
+        QString::fromUtf8("„%1“ geschrieben (%2)")
+            .arg(QFileInfo(QString::fromStdString(path)).fileName(),
+                 MinutesAndSeconds(static_cast<double>(length.frames) / length.rate)));
+    ProgressBar1->setTextVisible(true);
+}
+
+int64_t TForm2::FrameAt(int64_t sliderValue) const {
+    return length_.rate > 0 ? sliderValue * length_.rate / 1000 : 0;
+}
+
+int TForm2::SliderAt(int64_t frame) const {
+    if (length_.rate <= 0) return 0;
+    return static_cast<int>(std::min<int64_t>(frame * 1000 / length_.rate, INT_MAX));
+}
+
+// Playing, it is heard from there; stopped, "Anhören" starts there.
+void TForm2::SeekTo(int64_t frame) {
+    ShowPlayed(frame);
     if (!player_ || !player_->playing()) return;
-    try {
-        playedTempi_ = PlayedTempi();
-    } catch (const Exception&) {
-        return;
-    }
-    player_->SetTempi(playedTempi_.first, playedTempi_.second);
-    ShowPlayed(TrackBar1->value());
+    seekedTo_ = frame;
+    player_->Seek(frame);
 }
 
 void TForm2::StopPlaying() {
     if (player_) player_->Stop();
+    seekedTo_.reset();
     Button6->setText(QString::fromUtf8(kListenCaption));
     const QSignalBlocker quiet(TrackBar1);
     TrackBar1->setValue(0);
@@ -281,12 +358,13 @@ void TForm2::StopPlaying() {
 
 // The copy's time: where it plays and how long it is, at the tempi playing.
 void TForm2::ShowPlayed(int64_t sourceFrame) {
-    const int rate = player_ ? player_->rate() : 0;
-    if (rate <= 0) return StaticText7->setText("0:00 / 0:00");
-    const double stretch = playedTempi_.first / playedTempi_.second;
+    const bool known = length_.rate > 0;
+    StaticText8->setText(known && !playedTempi_ ? QString::fromUtf8("Tempo unverändert") : "");
+    if (!known) return StaticText7->setText("0:00 / 0:00");
+    const double stretch = playedTempi_ ? playedTempi_->first / playedTempi_->second : 1;
     StaticText7->setText(
-        MinutesAndSeconds(static_cast<double>(sourceFrame) / rate * stretch) + " / " +
-        MinutesAndSeconds(static_cast<double>(TrackBar1->maximum()) / rate * stretch));
+        MinutesAndSeconds(static_cast<double>(sourceFrame) / length_.rate * stretch) + " / " +
+        MinutesAndSeconds(static_cast<double>(length_.frames) / length_.rate * stretch));
 }
 
 void TForm2::Position(int64_t sourceFrame) {
@@ -294,8 +372,15 @@ void TForm2::Position(int64_t sourceFrame) {
         this,
         [this, sourceFrame] {
             if (!player_ || !player_->playing() || TrackBar1->isSliderDown()) return;
+            // Until a seek is heard, the player still reports from before it.
+            if (seekedTo_) {
+                const int64_t rate = length_.rate;
+                if (sourceFrame < *seekedTo_ - rate / 10 || sourceFrame > *seekedTo_ + 5 * rate)
+                    return;
+                seekedTo_.reset();
+            }
             const QSignalBlocker quiet(TrackBar1);
-            TrackBar1->setValue(static_cast<int>(std::min<int64_t>(sourceFrame, INT_MAX)));
+            TrackBar1->setValue(SliderAt(sourceFrame));
             ShowPlayed(sourceFrame);
         },
         Qt::QueuedConnection);

@@ -6,8 +6,11 @@
 // from the source file itself, with its progress on the bar. A file dropped on Zieldatei becomes
 // the target, dropped anywhere else the source. Both are the work of `work`, which
 // must outlive the window. "Anhören" plays the source as the copy will sound (the work's player),
-// following the tempo fields and "Tonhöhe halten" while it plays, with the position on the slider
-// and the copy's time beside it. Created hidden; the main window shows it modally. Its fields
+// from where the slider stands, following "Tonhöhe halten" and the tempo fields once what is typed
+// there is a tempo and has settled; where the fields hold no tempi it plays the song as it is and
+// says so. The slider shows the position (arrow keys a second, page keys ten, a click goes where
+// it is) and the copy's time beside it, the song's length known as soon as Quelldatei names one.
+// After a copy is written the bar names it with its length. Created hidden; the main window shows it modally. Its fields
 // keep their contents between showings. Conversions and detections run on a worker thread while
 // the window stays alive; all but the plain WAV speed change can be stopped ("Abbrechen", Esc,
 // closing the window, StopWork), with the time gone and left on the bar. The plain speed change
@@ -18,10 +21,13 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/AudioWork.h"
+#include "app/LengthLookup.h"
+#include "app/PlayedTempi.h"
 #include "app/QueuedProgress.h"
 #include "converter/ProgressSink.h"
 #include "platform/qt/FileDialog.h"
@@ -65,11 +71,16 @@ private:
     void Button4Click();
     void Button5Click();
     void Button6Click();
-    // The tempi to play at: the source unchanged while both fields are empty, else both parsed
-    // (raising as "Pitch it!" does).
-    std::pair<double, double> PlayedTempi() const;
-    void TempoChanged();
+    // The tempo fields' tempi, once typing has settled: heard while playing where they are tempi.
+    void TypingSettled();
+    void SourceChanged();
+    void LengthFound(const std::string& path, SongLength length);
+    void WrittenLengthFound(const std::string& path, SongLength length);
     void StopPlaying();
+    // The slider counts milliseconds of the source, so that a song of any length fits it.
+    int64_t FrameAt(int64_t sliderValue) const;
+    int SliderAt(int64_t frame) const;
+    void SeekTo(int64_t frame);
     void ShowPlayed(int64_t sourceFrame);
     void SetInputsEnabled(bool enabled);
     // The work for the worker thread, made from the fields on the window's own.
@@ -95,6 +106,12 @@ private:
     QElapsedTimer workClock_;
     QTimer timesTicker_;                  // the time gone on the bar, while it grows
     std::unique_ptr<SongPlayer> player_;  // made at the first "Anhören"
-    std::pair<double, double> playedTempi_{1, 1};
+    std::optional<Tempi> playedTempi_;    // none: the song as it is
+    QTimer typingSettles_;                // of the tempo fields
+    QTimer sourceSettles_;                // of Quelldatei, before its length is looked up
+    SongLength length_;                   // of the source named, once known
+    std::optional<int64_t> seekedTo_;     // until the player reports from there
+    LengthLookup sourceLengths_;
+    LengthLookup writtenLengths_;
     bool keptBeforeStraightening_ = false;  // "Tonhöhe halten" before "Tempo begradigen" took it
 };

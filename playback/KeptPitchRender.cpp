@@ -76,7 +76,7 @@ void KeptPitchRender::Feed(int64_t frames) {
     next_ += held;
 }
 
-void KeptPitchRender::Render(float* out, int64_t count) {
+int64_t KeptPitchRender::Render(float* out, int64_t count) {
     const int channels = feed_.info().channels;
     int64_t made = 0;
     while (made < count) {
@@ -105,4 +105,5 @@ void KeptPitchRender::Render(float* out, int64_t count) {
         made += static_cast<int64_t>(n);
     }
     std::fill(out + made * channels, out + count * channels, 0.0f);
+    return made;
 }

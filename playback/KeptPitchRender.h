@@ -23,7 +23,7 @@ public:
                     StretchEngine engine = StretchEngine::kFiner);
 
     void SetQ(double q) override;
-    void Render(float* out, int64_t count) override;
+    int64_t Render(float* out, int64_t count) override;
     int64_t position() const override;
     // The stretcher's tail too.
     bool done() const override;

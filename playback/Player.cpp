@@ -11,6 +11,7 @@
 #include "playback/KeptPitchRender.h"
 #include "playback/PulseOutput.h"
 #include "playback/SourceFeed.h"
+#include "playback/Speakers.h"
 #include "playback/SpeedRender.h"
 
 namespace {
@@ -20,7 +21,12 @@ double QOf(double sourceTempo, double targetTempo) {
     return StoreDouble(Divide(targetTempo, sourceTempo) - 1);
 }
 
-constexpr int64_t kFadeFrames = 441;  // 10 ms at 44.1 kHz
+// A switch of tempo or mode crossfades the two renders; a stop, a seek, the song's end or a gap
+// fades the sound out and in again, so that no step is heard.
+constexpr double kCrossfadeSeconds = 0.010;
+constexpr double kFadeSeconds = 0.005;
+// How long a stop waits for its fade to be heard before it cuts off a server that does not play.
+constexpr std::chrono::milliseconds kStopMost{500};
 
 // The stream in the source's own sample format where the server takes it.
 StreamSamples SamplesFor(int integerBits) {
@@ -45,8 +51,12 @@ struct Player::Playing {
     Playing(const std::string& path, double q, PlayedPitch pitch, PlaybackSink& sink)
         : feed(path), pitch(pitch), q(q), sink(sink) {
         const SF_INFO& info = feed.info();
-        format = {SamplesFor(feed.integerBits()), info.samplerate, info.channels};
+        format = {SamplesFor(feed.integerBits()), info.samplerate, info.channels,
+                  SpeakersOf(info.format, info.channels, feed.channelMap())};
         reportEvery = std::max(1, info.samplerate / 20);
+        crossfadeFrames = std::max<int64_t>(1, std::lround(info.samplerate * kCrossfadeSeconds));
+        fadeFrames = std::max<int64_t>(1, std::lround(info.samplerate * kFadeSeconds));
+        lastHeard.assign(static_cast<std::size_t>(info.channels), 0.0f);
         render = RenderFrom(0);
         output.emplace(
             format, [this](void* frames, std::size_t count) { return Render(frames, count); },
@@ -65,23 +75,75 @@ struct Player::Playing {
         }
         const int channels = format.channels;
         samples.resize(count * static_cast<std::size_t>(channels));
-        render->Render(samples.data(), static_cast<int64_t>(count));
-        if (fading) FadeOver(count);
-        Store(frames);
-        const int64_t at = render->position();
-        sinceReport += static_cast<int64_t>(count);
-        if (sinceReport >= reportEvery) {
-            sinceReport = 0;
-            sink.Position(std::min(at, feed.end()));
+        auto given = int64_t{0};
+        const auto asked = static_cast<int64_t>(count);
+        while (given < asked) {
+            if (Silenced()) {
+                if (stopping) break;
+                MoveTo(*seekTo);
+            }
+            int64_t chunk = asked - given;
+            if (gainTarget == 0) chunk = std::min(chunk, FramesToSilence());
+            RenderChunk(samples.data() + given * channels, chunk);
+            given += chunk;
         }
-        if (render->done()) {
+        if ((stopping && Silenced()) || (render->done() && tailLeft == 0)) {
             ended = true;
             output->Drain([this] {
-                running = false;
-                sink.Ended();
+                if (stopping) {
+                    stopped = true;
+                } else {
+                    running = false;
+                    sink.Ended();
+                }
             });
         }
-        return count;
+        if (given == 0) return 0;
+        samples.resize(static_cast<std::size_t>(given * channels));
+        Store(frames);
+        sinceReport += given;
+        if (sinceReport >= reportEvery) {
+            sinceReport = 0;
+            sink.Position(std::min(render->position(), feed.end()));
+        }
+        return static_cast<std::size_t>(given);
+    }
+
+    // `count` frames from the render, shaped: crossfaded from the render switched from, faded
+    // in and out, and where the song stops (its end, a gap) the last frame dying away.
+    void RenderChunk(float* out, int64_t count) {
+        const int channels = format.channels;
+        const int64_t made = render->Render(out, count);
+        if (fading) Crossfade(out, made);
+        const float step = 1.0f / static_cast<float>(fadeFrames);
+        for (int64_t k = 0; k < count; ++k) {
+            float* frame = out + k * channels;
+            if (k < made) {
+                if (gain < gainTarget)
+                    gain = std::min(gainTarget, gain + step);
+                else if (gain > gainTarget)
+                    gain = std::max(gainTarget, gain - step);
+                for (int c = 0; c < channels; ++c) frame[c] *= gain;
+                std::copy(frame, frame + channels, lastHeard.begin());
+                tailLeft = fadeFrames;
+                heard = true;
+                continue;
+            }
+            if (tailLeft > 0) {
+                --tailLeft;
+                const float left = static_cast<float>(tailLeft) * step;
+                for (int c = 0; c < channels; ++c) frame[c] = lastHeard[c] * left;
+            }
+            if (gainTarget == 0)
+                gain = std::max(0.0f, gain - step);  // a fade out ends though nothing comes
+            else if (heard)
+                gain = 0;  // what comes after a gap fades in
+        }
+    }
+
+    bool Silenced() const { return gainTarget == 0 && gain <= 0; }
+    int64_t FramesToSilence() const {
+        return static_cast<int64_t>(std::ceil(gain * static_cast<float>(fadeFrames)));
     }
 
     void Store(void* frames) {
@@ -106,36 +168,51 @@ struct Player::Playing {
         return std::make_unique<KeptPitchRender>(feed, q, frame);
     }
 
+    // Goes on from `frame`, fading in if anything was heard before.
     void MoveTo(int64_t frame) {
         feed.Seek(frame);
         render = RenderFrom(frame);
         fading.reset();
-        ended = false;
+        seekTo.reset();
+        if (heard) gain = 0;
+        gainTarget = 1;
     }
 
-    // The other mode from where this one is, the two crossfaded so that no click is heard.
-    void SwitchMode() {
+    // A seek is heard once what plays has faded out.
+    void SeekTo(int64_t frame) {
+        if (ended || stopping) return;
+        if (!heard) return MoveTo(frame);
+        seekTo = frame;
+        gainTarget = 0;
+    }
+
+    // The pitch mode or the tempi as they now are, from where the render is: the two crossfaded.
+    void SwitchRender() {
+        if (!heard) {
+            render = RenderFrom(render->position());
+            return;
+        }
         const int64_t at = render->position();
         fading = std::move(render);
         render = RenderFrom(at);
         faded = 0;
     }
 
-    void FadeOver(std::size_t count) {
+    void Crossfade(float* out, int64_t count) {
         const int channels = format.channels;
-        const auto frames = static_cast<int64_t>(std::min<std::size_t>(count, kFadeFrames - faded));
+        const int64_t frames = std::min(count, crossfadeFrames - faded);
         fadeSamples.resize(static_cast<std::size_t>(frames * channels));
         fading->Render(fadeSamples.data(), frames);
         for (int64_t k = 0; k < frames; ++k) {
-            const float in = static_cast<float>(faded + k + 1) / kFadeFrames;
+            const float in = static_cast<float>(faded + k + 1) / static_cast<float>(crossfadeFrames);
             for (int c = 0; c < channels; ++c) {
-                float& sample = samples[static_cast<std::size_t>(k * channels + c)];
+                float& sample = out[k * channels + c];
                 sample = in * sample +
                          (1 - in) * fadeSamples[static_cast<std::size_t>(k * channels + c)];
             }
         }
         faded += frames;
-        if (faded >= kFadeFrames) fading.reset();
+        if (faded >= crossfadeFrames) fading.reset();
     }
 
     SourceFeed feed;
@@ -144,12 +221,20 @@ struct Player::Playing {
     double q;
     PlaybackSink& sink;
     std::unique_ptr<FrameRender> render;
-    std::unique_ptr<FrameRender> fading;  // the mode switched from, while it fades out
-    int64_t faded = 0;
+    std::unique_ptr<FrameRender> fading;  // the render switched from, while it fades out
+    int64_t faded = 0, crossfadeFrames = 441;
+    int64_t fadeFrames = 220;
+    float gain = 1, gainTarget = 1;  // a fade's, toward 0 for a seek or a stop
+    std::optional<int64_t> seekTo;   // once faded out
+    std::vector<float> lastHeard;    // the last frame given out of the song
+    int64_t tailLeft = 0;            // of its dying away, once the song gives none
+    bool heard = false;              // whether any frame of the song was given out yet
     std::vector<float> samples, fadeSamples;
     int64_t sinceReport = 0, reportEvery = 2205;
-    bool ended = false;
-    bool changed = false;  // the tempi or the mode, since the last render
+    bool ended = false;     // all given out; the server plays what it holds
+    bool stopping = false;  // asked to stop: fades out, then ends without telling the sink
+    bool stopped = false;   // and the fade has been played
+    bool changed = false;   // the tempi or the mode, since the last render
     std::chrono::steady_clock::time_point changeRendered{};
     std::atomic<bool> running{true};
     std::optional<PulseOutput> output;  // last: it stops before what it renders from goes
@@ -168,10 +253,16 @@ void Player::Play(const std::string& path, double sourceTempo, double targetTemp
 void Player::SetTempi(double sourceTempo, double targetTempo) {
     if (!playing_) return;
     const PulseOutput::Lock lock(*playing_->output);
-    playing_->q = QOf(sourceTempo, targetTempo);
+    const double q = QOf(sourceTempo, targetTempo);
+    if (q == playing_->q) return;
+    playing_->q = q;
     playing_->changed = true;
-    playing_->render->SetQ(playing_->q);
-    if (playing_->fading) playing_->fading->SetQ(playing_->q);
+    if (playing_->fading) {  // a switch under way goes on to the new tempi
+        playing_->render->SetQ(q);
+        playing_->fading->SetQ(q);
+    } else {
+        playing_->SwitchRender();
+    }
 }
 
 void Player::SetPitch(PlayedPitch pitch) {
@@ -179,17 +270,30 @@ void Player::SetPitch(PlayedPitch pitch) {
     const PulseOutput::Lock lock(*playing_->output);
     playing_->pitch = pitch;
     playing_->changed = true;
-    playing_->SwitchMode();
+    playing_->SwitchRender();
 }
 
 void Player::Seek(int64_t frame) {
     if (!playing_) return;
     const PulseOutput::Lock lock(*playing_->output);
-    playing_->MoveTo(std::clamp<int64_t>(frame, 0, playing_->feed.end()));
-    playing_->output->Flush();
+    playing_->SeekTo(std::clamp<int64_t>(frame, 0, playing_->feed.end()));
 }
 
-void Player::Stop() { playing_.reset(); }
+// What plays fades out and is heard to its end first, unless the server does not play it.
+void Player::Stop() {
+    if (!playing_) return;
+    {
+        Playing& playing = *playing_;
+        const PulseOutput::Lock lock(*playing.output);
+        if (playing.running && playing.output->started() && playing.heard) {
+            playing.stopping = true;
+            playing.gainTarget = 0;
+            playing.output->WaitUntil([&] { return playing.stopped || !playing.running; },
+                                      kStopMost);
+        }
+    }
+    playing_.reset();
+}
 
 bool Player::playing() const { return playing_ && playing_->running; }
 

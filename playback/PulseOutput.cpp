@@ -1,9 +1,12 @@
 #include "playback/PulseOutput.h"
 
+#include <pulse/rtclock.h>
+
 #include <algorithm>
 
 #include "platform/Exceptions.h"
 #include "playback/PlaybackMessages.h"
+#include "playback/ServerReason.h"
 
 namespace {
 
@@ -28,59 +31,47 @@ AudioOutputUnavailable::AudioOutputUnavailable(const std::string& reason)
 
 PulseOutput::PulseOutput(const StreamFormat& format, Render render, Lost lost)
     : render_(std::move(render)), lost_(std::move(lost)) {
-    pa_sample_spec sampleFormat{};
-    sampleFormat.format = PulseSamples(format.samples);
-    sampleFormat.rate = static_cast<uint32_t>(format.rate);
-    sampleFormat.channels = static_cast<uint8_t>(format.channels);
-    if (!pa_sample_spec_valid(&sampleFormat))
-        throw AudioOutputUnavailable(pa_strerror(PA_ERR_NOTSUPPORTED));
-    frameBytes_ = pa_frame_size(&sampleFormat);
+    sampleFormat_.format = PulseSamples(format.samples);
+    sampleFormat_.rate = static_cast<uint32_t>(format.rate);
+    const bool placed = format.channels > 0 && format.channels <= static_cast<int>(PA_CHANNELS_MAX);
+    sampleFormat_.channels = static_cast<uint8_t>(placed ? format.channels : 0);
+    if (!placed || !pa_sample_spec_valid(&sampleFormat_))
+        throw AudioOutputUnavailable(ServerReason(PA_ERR_NOTSUPPORTED));
+    frameBytes_ = pa_frame_size(&sampleFormat_);
+    if (format.speakers.size() == static_cast<std::size_t>(format.channels)) {
+        speakers_.channels = sampleFormat_.channels;
+        std::copy(format.speakers.begin(), format.speakers.end(), speakers_.map);
+    } else {
+        pa_channel_map_init_extend(&speakers_, sampleFormat_.channels, PA_CHANNEL_MAP_DEFAULT);
+    }
 
     loop_ = pa_threaded_mainloop_new();
-    if (!loop_) throw AudioOutputUnavailable(pa_strerror(PA_ERR_INTERNAL));
+    if (!loop_) throw AudioOutputUnavailable(ServerReason(PA_ERR_INTERNAL));
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Tempolot");
     if (!context_) {  // libpulse refuses a process forked from one that used it
         Close();
-        throw AudioOutputUnavailable(pa_strerror(PA_ERR_INTERNAL));
+        throw AudioOutputUnavailable(ServerReason(PA_ERR_FORKED));
     }
     pa_context_set_state_callback(context_, OnContextState, this);
     pa_threaded_mainloop_lock(loop_);
-    try {
-        if (pa_threaded_mainloop_start(loop_) < 0) Fail();
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) Fail();
-        WaitFor([&] {
-            const pa_context_state_t state = pa_context_get_state(context_);
-            if (!PA_CONTEXT_IS_GOOD(state)) Fail();
-            return state == PA_CONTEXT_READY;
-        });
-        stream_ = pa_stream_new(context_, "Anhören", &sampleFormat, nullptr);
-        if (!stream_) Fail();
-        pa_stream_set_state_callback(stream_, OnStreamState, this);
-        pa_stream_set_write_callback(stream_, OnWrite, this);
-        pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
-        pa_buffer_attr buffer;
-        buffer.maxlength = static_cast<uint32_t>(-1);
-        buffer.tlength =
-            static_cast<uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &sampleFormat));
-        buffer.prebuf = static_cast<uint32_t>(-1);
-        buffer.minreq = static_cast<uint32_t>(-1);
-        buffer.fragsize = static_cast<uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
-        if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0)
-            Fail();
-        WaitFor([&] {
-            const pa_stream_state_t state = pa_stream_get_state(stream_);
-            if (!PA_STREAM_IS_GOOD(state)) Fail();
-            return state == PA_STREAM_READY;
-        });
-        running_ = true;
-    } catch (...) {
-        pa_threaded_mainloop_unlock(loop_);
-        Close();
-        throw;
+    const bool looping = pa_threaded_mainloop_start(loop_) >= 0;
+    if (looping) {
+        // A server that takes the connection but never answers (stopped, hung) is given up on.
+        connectTimeout_ = pa_context_rttime_new(
+            context_, pa_rtclock_now() + 2 * PA_USEC_PER_SEC,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                auto* output = static_cast<PulseOutput*>(self);
+                if (!output->started_) output->Lose(PA_ERR_TIMEOUT);
+            },
+            this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            Lose(pa_context_errno(context_));
     }
     pa_threaded_mainloop_unlock(loop_);
+    if (!looping) {
+        Close();
+        throw AudioOutputUnavailable(ServerReason(PA_ERR_INTERNAL));
+    }
 }
 
 PulseOutput::~PulseOutput() { Close(); }
@@ -88,7 +79,11 @@ PulseOutput::~PulseOutput() { Close(); }
 void PulseOutput::Close() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
-    running_ = false;
+    lostTold_ = true;
+    if (connectTimeout_) {
+        pa_threaded_mainloop_get_api(loop_)->time_free(connectTimeout_);
+        connectTimeout_ = nullptr;
+    }
     if (stream_) {
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
         pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
@@ -109,27 +104,68 @@ void PulseOutput::Close() {
     loop_ = nullptr;
 }
 
-void PulseOutput::Fail() { throw AudioOutputUnavailable(pa_strerror(pa_context_errno(context_))); }
-
-void PulseOutput::WaitFor(const std::function<bool()>& ready) {
-    while (!ready()) pa_threaded_mainloop_wait(loop_);
+// On the loop, once the server has answered.
+void PulseOutput::ConnectStream() {
+    stream_ = pa_stream_new(context_, "Anhören", &sampleFormat_, &speakers_);
+    if (!stream_) return Lose(pa_context_errno(context_));
+    pa_stream_set_state_callback(stream_, OnStreamState, this);
+    pa_stream_set_write_callback(stream_, OnWrite, this);
+    pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
+    pa_buffer_attr buffer;
+    buffer.maxlength = static_cast<uint32_t>(-1);
+    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &sampleFormat_));
+    buffer.prebuf = static_cast<uint32_t>(-1);
+    buffer.minreq = static_cast<uint32_t>(-1);
+    buffer.fragsize = static_cast<uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+    if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0)
+        Lose(pa_context_errno(context_));
 }
 
-// Wakes a waiting start; once running, a state that is no longer good is the server lost.
+void PulseOutput::Lose(int error) {
+    if (lostTold_) return;
+    lostTold_ = true;
+    started_ = false;
+    lost_(AudioOutputUnavailable(ServerReason(error)).what());
+}
+
+bool PulseOutput::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds most) {
+    struct Alarm {
+        pa_threaded_mainloop* loop;
+        bool rung = false;
+    } alarm{loop_};
+    pa_time_event* event = pa_context_rttime_new(
+        context_, pa_rtclock_now() + static_cast<pa_usec_t>(most.count()) * PA_USEC_PER_MSEC,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+            auto* alarm = static_cast<Alarm*>(data);
+            alarm->rung = true;
+            pa_threaded_mainloop_signal(alarm->loop, 0);
+        },
+        &alarm);
+    while (event && !alarm.rung && !done()) pa_threaded_mainloop_wait(loop_);
+    if (event) pa_threaded_mainloop_get_api(loop_)->time_free(event);
+    return done();
+}
+
+// Wakes a waiting caller; a state that is no longer good is the server out of reach.
 void PulseOutput::StateChanged(bool good) {
     pa_threaded_mainloop_signal(loop_, 0);
-    if (!running_ || good) return;
-    running_ = false;
-    lost_(AudioOutputUnavailable(pa_strerror(pa_context_errno(context_))).what());
+    if (!good) Lose(pa_context_errno(context_));
 }
 
 void PulseOutput::OnContextState(pa_context* context, void* self) {
-    static_cast<PulseOutput*>(self)->StateChanged(
-        PA_CONTEXT_IS_GOOD(pa_context_get_state(context)));
+    auto* output = static_cast<PulseOutput*>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    output->StateChanged(PA_CONTEXT_IS_GOOD(state));
+    if (state == PA_CONTEXT_READY && !output->stream_) output->ConnectStream();
 }
 
 void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
-    static_cast<PulseOutput*>(self)->StateChanged(PA_STREAM_IS_GOOD(pa_stream_get_state(stream)));
+    auto* output = static_cast<PulseOutput*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY && !output->lostTold_) output->started_ = true;
+    output->StateChanged(PA_STREAM_IS_GOOD(state));
 }
 
 // The server's buffers may be smaller than what it asks for: all of it is written, piece by piece.
@@ -156,23 +192,22 @@ void PulseOutput::OnUnderflow(pa_stream*, void* self) {
     if (!output->drained_) ++output->underruns_;  // a drained stream runs out as it should
 }
 
-void PulseOutput::Flush() {
-    if (pa_operation* done = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(done);
-}
-
 void PulseOutput::Drain(Drained drained) {
     drained_ = std::move(drained);
+    if (!stream_) return;
     pa_operation* done = pa_stream_drain(
         stream_,
         [](pa_stream*, int, void* self) {
             auto* output = static_cast<PulseOutput*>(self);
             if (output->drained_) output->drained_();
+            pa_threaded_mainloop_signal(output->loop_, 0);
         },
         this);
     if (done) pa_operation_unref(done);
 }
 
 int64_t PulseOutput::LatencyMicroseconds() {
+    if (!stream_ || !started_) return -1;
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream_, &latency, &negative) < 0) return -1;

@@ -1,9 +1,11 @@
 // A stream of frames to the desktop's sound server (PulseAudio, or PipeWire through its
-// PulseAudio protocol) through libpulse's threaded main loop. The server asks for frames and
-// `render` makes them on the loop's thread, with the loop's lock held; Lock gives the caller the
-// same lock, so that what the render reads is changed between two requests only. About 50 ms are
-// buffered. A server that cannot be reached raises AudioOutputUnavailable; one lost while playing
-// reaches `lost` on the loop's thread. What to play is the caller's.
+// PulseAudio protocol) through libpulse's threaded main loop. The connection is made on the
+// loop's thread, so that a server that does not answer holds up no caller: once the server has
+// taken the stream it asks for frames and `render` makes them there, with the loop's lock held;
+// Lock gives the caller the same lock, so that what the render reads is changed between two
+// requests only. About 50 ms are buffered. A server that cannot be reached within two seconds,
+// or is lost while playing, reaches `lost` once, on the loop's thread, with a German reason; a
+// format no server takes raises AudioOutputUnavailable at once. What to play is the caller's.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Exceptions.h"
 
@@ -27,6 +30,8 @@ struct StreamFormat {
     StreamSamples samples;
     int rate;
     int channels;
+    // Where each channel is to sound (Speakers.h); none gives the server's own map for the count.
+    std::vector<pa_channel_position_t> speakers;
 };
 
 class PulseOutput {
@@ -56,10 +61,13 @@ public:
     };
 
     std::size_t frameBytes() const { return frameBytes_; }
-    // With the lock held: drops what the server holds but has not played (after a seek).
-    void Flush();
     // With the lock held: the server plays out what it holds, then `drained` runs on the loop.
     void Drain(Drained drained);
+    // With the lock held: waits on the loop until `done` holds (checked whenever the loop is
+    // signalled, as by a drain's end) or `most` has passed; whether it holds.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds most);
+    // With the lock held: whether the server has taken the stream and asks for frames.
+    bool started() const { return started_; }
     // With the lock held: how long a frame written now takes to be heard, as the server says.
     int64_t LatencyMicroseconds();
     // With the lock held: when the first frames were written, and how often the server ran out
@@ -72,10 +80,11 @@ private:
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void OnUnderflow(pa_stream* stream, void* self);
+    void ConnectStream();
     void StateChanged(bool good);
-    [[noreturn]] void Fail();
+    // Tells `lost_`, once, why the server is out of reach.
+    void Lose(int error);
     void Close();
-    void WaitFor(const std::function<bool()>& ready);
 
     Render render_;
     Lost lost_;
@@ -84,7 +93,11 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    bool running_ = false;  // lost_ is told once, and only after the start
+    pa_sample_spec sampleFormat_{};
+    pa_channel_map speakers_{};
+    pa_time_event* connectTimeout_ = nullptr;
+    bool started_ = false;
+    bool lostTold_ = false;
     std::chrono::steady_clock::time_point firstWrite_{};
     int64_t underruns_ = 0;
 };

@@ -12,14 +12,17 @@ public:
     virtual ~SongPlayer() = default;
 
     // Plays `path` from its start; what played stops first. Raises the converter's errors for a
-    // source that cannot be read, AudioOutputUnavailable where no sound server takes the stream.
+    // source that cannot be read; the sound server is reached afterwards, without waiting for it,
+    // and one that does not take the stream within two seconds reaches the sink's Failed
+    // (AudioOutputUnavailable's message). Until then it counts as playing.
     virtual void Play(const std::string& path, double sourceTempo, double targetTempo,
                       PlayedPitch pitch) = 0;
     virtual void SetTempi(double sourceTempo, double targetTempo) = 0;
     virtual void SetPitch(PlayedPitch pitch) = 0;
-    // Goes on from source frame `frame`.
+    // Goes on from source frame `frame`, what played faded out and the new place faded in.
     virtual void Seek(int64_t frame) = 0;
-    // Silent at once; nothing is held afterwards.
+    // Fades out what plays and returns once it has been heard (at most about half a second);
+    // nothing is held afterwards.
     virtual void Stop() = 0;
 
     // Whether a song plays: not after Stop, the song's end or a failure.

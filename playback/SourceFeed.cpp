@@ -20,6 +20,7 @@ SourceFeed::SourceFeed(const std::string& path) : file_(RecordFile::OpenForReadi
     decoded_.emplace(SoundFile::OpenForReading(file_.descriptor(), why));
     if (!decoded_->IsOpen()) throw Refused(soundfile_messages::kNotAudio, why);
     info_ = decoded_->info();
+    channelMap_ = decoded_->channelMap();
     const SampleType type = SourceSamplesOf(info_.format).type;
     // Integers of up to 24 bits are whole floats in their own range; wider ones, rare, are
     // rounded to 24 significant bits.

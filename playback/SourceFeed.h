@@ -31,6 +31,8 @@ public:
     const SF_INFO& info() const { return info_; }
     // The bits of an integer source, 0 for floats and lossy codecs.
     int integerBits() const { return integerBits_; }
+    // Where the file says its channels sound (SF_CHANNEL_MAP_*); none where it does not say.
+    const std::vector<int>& channelMap() const { return channelMap_; }
 
     // Up to `most` frames from frame n on (interleaved), as many as are decoded: at `frames`, the
     // count. Frames past the end of the file are silence.
@@ -53,6 +55,7 @@ private:
     std::optional<SoundFile> decoded_;
     SF_INFO info_{};
     int integerBits_ = 0;
+    std::vector<int> channelMap_;
     float unit_ = 1;  // from libsndfile's full scale to the source's own units
 
     mutable std::mutex mutex_;

@@ -24,13 +24,14 @@ void SpeedRender::SetQ(double q) {
     stepper_.emplace(q);
 }
 
-void SpeedRender::Render(float* out, int64_t count) {
+int64_t SpeedRender::Render(float* out, int64_t count) {
     const int channels = feed_.info().channels;
     const int bits = feed_.integerBits();
     const TieMargins margins(bits > 0 ? bits : 16);
     // The frames this render reads, asked for at once; a step beyond them asks again.
     const auto span = static_cast<int64_t>(
         std::min(static_cast<double>(kMostFramesAsked), static_cast<double>(count) * (q_ + 1) + 3));
+    const int64_t end = feed_.end();
     int64_t first = static_cast<int64_t>(position_), held = 0;
     const float* frames = feed_.Frames(first, span, held);
     for (int64_t k = 0; k < count; ++k) {
@@ -40,9 +41,11 @@ void SpeedRender::Render(float* out, int64_t count) {
             first = n;
             frames = feed_.Frames(first, span, held);
         }
-        if (n + 2 > first + held) {  // not decoded yet: silence, and the same frame again next time
+        // Not decoded yet, or past the end: silence, and the same frame again next time.
+        if (n >= end || n + 2 > first + held) {
+            if (n >= end) position_ = at;
             std::fill(out + k * channels, out + count * channels, 0.0f);
-            return;
+            return k;
         }
         const float* pair = frames + (n - first) * channels;
         stepFirst_ = true;
@@ -58,4 +61,5 @@ void SpeedRender::Render(float* out, int64_t count) {
                 o[c] = static_cast<float>(ExtendedMix(t, pair[c], pair[channels + c]));
         }
     }
+    return count;
 }

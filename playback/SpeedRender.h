@@ -17,7 +17,7 @@ public:
     SpeedRender(SourceFeed& feed, double q, double position);
 
     void SetQ(double q) override;
-    void Render(float* out, int64_t count) override;
+    int64_t Render(float* out, int64_t count) override;
     int64_t position() const override { return static_cast<int64_t>(position_); }
     bool done() const override { return position() >= feed_.end(); }
 

@@ -139,6 +139,15 @@ int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
     return Checked(sf_read_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
 }
 
+std::vector<int> SoundFile::channelMap() const {
+    if (!file_) return {};
+    std::vector<int> map(static_cast<std::size_t>(info_.channels));
+    if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+        return {};
+    return map;
+}
+
 bool SoundFile::Seek(int64_t frame) {
     if (media_) return media_->Seek(frame);
     return sf_seek(file_, frame, SEEK_SET) == frame;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "media/MediaDecoder.h"
 #include "media/MediaEncoder.h"
@@ -50,6 +51,8 @@ public:
     const std::optional<SampleBytes>& sampleBytes() const { return bytes_; }
     // Whole frames of the data as its bytes, where sampleBytes() says how they lie: as Read.
     int64_t ReadBytes(uint8_t* bytes, int64_t frames);
+    // Where the file says each channel sounds (SF_CHANNEL_MAP_*); none where it does not say.
+    std::vector<int> channelMap() const;
     // Moves to frame `frame`; false when the file cannot seek there.
     bool Seek(int64_t frame);
 

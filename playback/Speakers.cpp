@@ -1,0 +1,99 @@
+#include "playback/Speakers.h"
+
+#include <sndfile.h>
+
+#include <map>
+
+namespace {
+
+constexpr pa_channel_position_t FL = PA_CHANNEL_POSITION_FRONT_LEFT;
+constexpr pa_channel_position_t FR = PA_CHANNEL_POSITION_FRONT_RIGHT;
+constexpr pa_channel_position_t FC = PA_CHANNEL_POSITION_FRONT_CENTER;
+constexpr pa_channel_position_t LFE = PA_CHANNEL_POSITION_LFE;
+constexpr pa_channel_position_t RL = PA_CHANNEL_POSITION_REAR_LEFT;
+constexpr pa_channel_position_t RR = PA_CHANNEL_POSITION_REAR_RIGHT;
+constexpr pa_channel_position_t RC = PA_CHANNEL_POSITION_REAR_CENTER;
+constexpr pa_channel_position_t SL = PA_CHANNEL_POSITION_SIDE_LEFT;
+constexpr pa_channel_position_t SR = PA_CHANNEL_POSITION_SIDE_RIGHT;
+
+using Order = std::vector<pa_channel_position_t>;
+
+// FLAC's orders for one to eight channels.
+const Order kFlac[] = {{PA_CHANNEL_POSITION_MONO},
+                       {FL, FR},
+                       {FL, FR, FC},
+                       {FL, FR, RL, RR},
+                       {FL, FR, FC, RL, RR},
+                       {FL, FR, FC, LFE, RL, RR},
+                       {FL, FR, FC, LFE, RC, SL, SR},
+                       {FL, FR, FC, LFE, RL, RR, SL, SR}};
+// Vorbis' (Opus' too, for its usual mapping).
+const Order kVorbis[] = {{PA_CHANNEL_POSITION_MONO},
+                         {FL, FR},
+                         {FL, FC, FR},
+                         {FL, FR, RL, RR},
+                         {FL, FC, FR, RL, RR},
+                         {FL, FC, FR, RL, RR, LFE},
+                         {FL, FC, FR, SL, SR, RC, LFE},
+                         {FL, FC, FR, SL, SR, RL, RR, LFE}};
+
+pa_channel_position_t Auxiliary(int n) {
+    return static_cast<pa_channel_position_t>(PA_CHANNEL_POSITION_AUX0 + n % 32);
+}
+
+// libsndfile's names of places as the server's; what it cannot place is auxiliary.
+pa_channel_position_t Stated(int place, int channel) {
+    static const std::map<int, pa_channel_position_t> places = {
+        {SF_CHANNEL_MAP_MONO, PA_CHANNEL_POSITION_MONO},
+        {SF_CHANNEL_MAP_LEFT, FL},
+        {SF_CHANNEL_MAP_RIGHT, FR},
+        {SF_CHANNEL_MAP_CENTER, FC},
+        {SF_CHANNEL_MAP_FRONT_LEFT, FL},
+        {SF_CHANNEL_MAP_FRONT_RIGHT, FR},
+        {SF_CHANNEL_MAP_FRONT_CENTER, FC},
+        {SF_CHANNEL_MAP_REAR_CENTER, RC},
+        {SF_CHANNEL_MAP_REAR_LEFT, RL},
+        {SF_CHANNEL_MAP_REAR_RIGHT, RR},
+        {SF_CHANNEL_MAP_LFE, LFE},
+        {SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER, PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER},
+        {SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER, PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER},
+        {SF_CHANNEL_MAP_SIDE_LEFT, SL},
+        {SF_CHANNEL_MAP_SIDE_RIGHT, SR},
+        {SF_CHANNEL_MAP_TOP_CENTER, PA_CHANNEL_POSITION_TOP_CENTER},
+        {SF_CHANNEL_MAP_TOP_FRONT_LEFT, PA_CHANNEL_POSITION_TOP_FRONT_LEFT},
+        {SF_CHANNEL_MAP_TOP_FRONT_RIGHT, PA_CHANNEL_POSITION_TOP_FRONT_RIGHT},
+        {SF_CHANNEL_MAP_TOP_FRONT_CENTER, PA_CHANNEL_POSITION_TOP_FRONT_CENTER},
+        {SF_CHANNEL_MAP_TOP_REAR_LEFT, PA_CHANNEL_POSITION_TOP_REAR_LEFT},
+        {SF_CHANNEL_MAP_TOP_REAR_RIGHT, PA_CHANNEL_POSITION_TOP_REAR_RIGHT},
+        {SF_CHANNEL_MAP_TOP_REAR_CENTER, PA_CHANNEL_POSITION_TOP_REAR_CENTER},
+    };
+    const auto found = places.find(place);
+    return found != places.end() ? found->second : Auxiliary(channel);
+}
+
+Order Extended(pa_channel_map_def_t order, int channels) {
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, static_cast<unsigned>(channels), order);
+    return Order(map.map, map.map + map.channels);
+}
+
+}  // namespace
+
+std::vector<pa_channel_position_t> SpeakersOf(int format, int channels,
+                                              const std::vector<int>& stated) {
+    if (channels <= 0 || channels > static_cast<int>(PA_CHANNELS_MAX)) return {};
+    if (stated.size() == static_cast<std::size_t>(channels)) {
+        Order speakers;
+        for (int c = 0; c < channels; ++c) speakers.push_back(Stated(stated[c], c));
+        return speakers;
+    }
+    if (channels == 1) return {PA_CHANNEL_POSITION_MONO};
+    const int container = format & SF_FORMAT_TYPEMASK;
+    if (channels <= 8 && container == SF_FORMAT_FLAC) return kFlac[channels - 1];
+    if (channels <= 8 && container == SF_FORMAT_OGG) return kVorbis[channels - 1];
+    Order speakers = Extended(
+        container == SF_FORMAT_AIFF ? PA_CHANNEL_MAP_AIFF : PA_CHANNEL_MAP_WAVEEX, channels);
+    for (int c = 0; c < channels; ++c)
+        if (speakers[c] == PA_CHANNEL_POSITION_INVALID) speakers[c] = Auxiliary(c);
+    return speakers;
+}
