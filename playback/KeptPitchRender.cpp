@@ -23,6 +23,7 @@ KeptPitchRender::KeptPitchRender(SourceFeed& feed, double q, int64_t position, S
       next_(position),
       timeRatio_(1.0 / (1.0 + q)),
       planes_(static_cast<std::size_t>(feed.info().channels)),
+      lastFed_(planes_.size(), 0.0f),
       pointers_(planes_.size()) {
     stretcher_.setMaxProcessSize(kBlock);
     for (auto& plane : planes_) plane.resize(kBlock);
@@ -60,6 +61,7 @@ void KeptPitchRender::Feed(int64_t frames) {
     const int channels = feed_.info().channels;
     const int64_t left = feed_.end() - next_;
     if (left <= 0) {
+        DieAway();
         // Silence after the end brings the last frames out of the stretcher's window.
         ProcessSilence(static_cast<int64_t>(stretcher_.getPreferredStartPad() +
                                             stretcher_.getStartDelay() / timeRatio_));
@@ -72,8 +74,24 @@ void KeptPitchRender::Feed(int64_t frames) {
     if (held == 0) return;
     for (int64_t i = 0; i < held; ++i)
         for (int c = 0; c < channels; ++c) planes_[c][i] = from[i * channels + c] / unit_;
+    for (int c = 0; c < channels; ++c) lastFed_[c] = planes_[c][held - 1];
     stretcher_.process(pointers_.data(), static_cast<size_t>(held), false);
     next_ += held;
+}
+
+// A song that stops on a loud frame would stop dead in the stretcher's output too: its last
+// frame dies away over 5 ms first.
+void KeptPitchRender::DieAway() {
+    const int64_t frames = std::max(1, feed_.info().samplerate / 200);
+    for (int64_t done = 0; done < frames;) {
+        const int64_t n = std::min<int64_t>(frames - done, kBlock);
+        for (int64_t i = 0; i < n; ++i) {
+            const float left = static_cast<float>(frames - 1 - done - i) / static_cast<float>(frames);
+            for (std::size_t c = 0; c < planes_.size(); ++c) planes_[c][i] = lastFed_[c] * left;
+        }
+        stretcher_.process(pointers_.data(), static_cast<size_t>(n), false);
+        done += n;
+    }
 }
 
 int64_t KeptPitchRender::Render(float* out, int64_t count) {

@@ -31,6 +31,7 @@ public:
 private:
     void Feed(int64_t frames);
     void ProcessSilence(int64_t frames);
+    void DieAway();
 
     SourceFeed& feed_;
     RubberBand::RubberBandStretcher stretcher_;
@@ -40,5 +41,6 @@ private:
     double timeRatio_;
     bool fedToTheEnd_ = false;
     std::vector<std::vector<float>> planes_;
+    std::vector<float> lastFed_;  // the last source frame fed, in the stretcher's units
     std::vector<float*> pointers_;
 };

@@ -14,6 +14,7 @@
 #include "playback/Player.h"
 #include "playback/PulseOutput.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/LongSong.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/RecordingSink.h"
@@ -262,10 +263,155 @@ TEST_F(PlayerTest, AServerThatGoesAwayStopsItWithTheReason) {
     EXPECT_EQ(heard.failure.rfind("Keine Audioausgabe verfügbar (", 0), 0u) << heard.failure;
     EXPECT_FALSE(player.playing());
     // And the next try says so too.
-    EXPECT_EQ(ErrorMessage([&] {
-                  player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
-              }).rfind("Keine Audioausgabe verfügbar (", 0),
-              0u);
+    HeardSink next;
+    Player again(next);
+    again.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
+    EXPECT_TRUE(next.WaitForTheEnd(kGuard));
+    EXPECT_EQ(next.failure.rfind("Keine Audioausgabe verfügbar (", 0), 0u) << next.failure;
+    EXPECT_FALSE(again.playing());
+}
+
+// The caller is not held up: Play returns while the server has not answered, and the player
+// gives up on it on its own.
+TEST_F(PlayerTest, AServerThatDoesNotAnswerIsGivenUpOnWithoutHoldingUpTheCaller) {
+    WriteSound(folder / "tone.wav", Tone(440, 60));
+    HeardSink heard;
+    Player player(heard);
+    server.Pause();
+    player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
+    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(heard.failure.empty()) << heard.failure;
+    EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
+    EXPECT_EQ(heard.failure, "Keine Audioausgabe verfügbar (keine Antwort des Audioservers)");
+    EXPECT_FALSE(player.playing());
+    player.Stop();
+    server.Resume();
+}
+
+// Left a sine, right a cosine: one of the two is always loud, so that a cut anywhere is a step.
+Sound Quadrature(double seconds) {
+    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
+    for (int64_t i = 0; i < static_cast<int64_t>(seconds * 44100); ++i) {
+        const double phase = 2 * M_PI * 440 * static_cast<double>(i) / 44100;
+        sound.samples.push_back(std::round(12000 * std::sin(phase)));
+        sound.samples.push_back(std::round(12000 * std::cos(phase)));
+    }
+    return sound;
+}
+// The steepest the quadrature tone itself steps from one sample to the next.
+const double kToneStep = 12000 * 2 * M_PI * 440 / 44100;
+
+// Of a stereo recording, the steepest step in either channel, from 0.1 s after the sound begins
+// (a song starts where it starts).
+double SteepestStep(const std::vector<int16_t>& recorded) {
+    std::size_t from = 0;
+    while (from < recorded.size() && std::abs(recorded[from]) < 2000) ++from;
+    double steepest = 0;
+    for (std::size_t i = (from & ~std::size_t{1}) + 2 * 4410 + 2; i < recorded.size(); ++i)
+        steepest = std::max(steepest, std::abs(double(recorded[i]) - double(recorded[i - 2])));
+    return steepest;
+}
+
+TEST_F(PlayerTest, NoStepIsHeardAtAStopASeekOrTheSongsEnd) {
+    WriteSound(folder / "short.wav", Quadrature(1));
+    WriteSound(folder / "long.wav", Quadrature(kGuard.count() * 2));
+    enum class Event { kEnd, kStop, kSeek };
+    for (const PlayedPitch pitch : {PlayedPitch::kFollowsTempo, PlayedPitch::kKept}) {
+        for (const Event event : {Event::kEnd, Event::kStop, Event::kSeek}) {
+            SCOPED_TRACE(testing::Message() << "event " << static_cast<int>(event) << ", pitch "
+                                            << static_cast<int>(pitch));
+            server.StartRecording();
+            HeardSink heard;
+            Player player(heard);
+            player.Play(folder / (event == Event::kEnd ? "short.wav" : "long.wav"), 100, 100,
+                        pitch);
+            if (event == Event::kEnd) {
+                EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
+                EXPECT_TRUE(heard.ended) << heard.failure;
+            } else {
+                ASSERT_TRUE(heard.WaitForPosition(44100 / 2, kGuard));
+                if (event == Event::kSeek) {
+                    player.Seek(10 * 44100);
+                    ASSERT_TRUE(heard.WaitForPosition(10 * 44100 + 44100 / 2, kGuard));
+                }
+            }
+            const bool ranDry = player.figures().underruns > 0;
+            player.Stop();
+            const std::vector<int16_t> recorded = server.StopRecording();
+            if (ranDry) GTEST_SKIP() << kRanDry;
+            EXPECT_GT(Sounding(recorded).frames(), 44100 * 4 / 10);
+            EXPECT_LT(SteepestStep(recorded), 1.5 * kToneStep);
+        }
+    }
+}
+
+TEST_F(PlayerTest, ASongOfMoreFramesThanThirtyTwoBitsCountPlaysToItsEnd) {
+    WriteLongSong(folder / "long.wav");
+    server.StartRecording();
+    HeardSink heard;
+    Player player(heard);
+    player.Play(folder / "long.wav", 100, 100, PlayedPitch::kFollowsTempo);
+    EXPECT_EQ(player.frames(), kLongSongFrames);
+    player.Seek(kLongSongFrames - 2 * 44100);  // a second of silence, then the tone
+    EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
+    EXPECT_TRUE(heard.ended) << heard.failure;
+    const Sound sounding = Sounding(server.StopRecording());
+    if (player.figures().underruns > 0) GTEST_SKIP() << kRanDry;
+    EXPECT_NEAR(static_cast<double>(sounding.frames()) / 44100, 1, 0.03);
+    EXPECT_NEAR(PeakNear(ChannelOf(sounding, 0), 44100, 440), 440, 1);
+    ASSERT_FALSE(heard.positions.empty());
+    EXPECT_GT(heard.positions.back(), kLongSongFrames - 44100);
+}
+
+// Each channel of a 5.1 song on its speaker, in the order its format gives its channels.
+class SixSpeakersTest : public testing::Test {
+protected:
+    PulseServer server{6};
+    TemporaryFolder folder;
+};
+
+TEST_F(SixSpeakersTest, EachChannelSoundsOnItsSpeaker) {
+    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    // The sink's speakers: front left, front right, centre, LFE, rear left, rear right.
+    // A low tone for the LFE, which Vorbis keeps only below about 120 Hz.
+    const double speakerTones[] = {330, 440, 550, 80, 770, 880};
+    const struct {
+        const char* name;
+        int format;
+        int speakerOf[6];  // the sink's channel of each of the file's
+    } cases[] = {
+        {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {0, 1, 2, 3, 4, 5}},
+        {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {0, 1, 2, 3, 4, 5}},
+        // Vorbis: front left, centre, front right, rear left, rear right, LFE.
+        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {0, 2, 1, 4, 5, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<double>> tones;
+        for (const int speaker : c.speakerOf) tones.push_back({speakerTones[speaker]});
+        WriteSound(folder / c.name, Tones(c.format, 44100, 1, tones));
+        server.StartRecording();
+        HeardSink heard;
+        Player player(heard);
+        player.Play(folder / c.name, 100, 100, PlayedPitch::kFollowsTempo);
+        EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
+        EXPECT_TRUE(heard.ended) << heard.failure;
+        const std::vector<int16_t> recorded = server.StopRecording();
+        if (player.figures().underruns > 0) GTEST_SKIP() << kRanDry;
+        Sound heardSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100,
+                         {recorded.begin(), recorded.end()}};
+        heardSound.samples.resize(static_cast<std::size_t>(heardSound.frames() * 6));
+        for (int channel = 0; channel < 6; ++channel) {
+            const std::vector<double> speaker = ChannelOf(heardSound, c.speakerOf[channel]);
+            const double own = Strength(speaker, 44100, tones[channel][0]);
+            EXPECT_GT(own, 0.05) << "channel " << channel << " not on its speaker";
+            for (int other = 0; other < 6; ++other)
+                if (other != channel) {
+                    EXPECT_LT(Strength(speaker, 44100, tones[other][0]), own / 10)
+                        << "channel " << other << " on the speaker of " << channel;
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A PulseAudio server of the test's own for the tests that play sound: a null sink of 44.1 kHz
-// 16-bit stereo in a fresh folder, the only server this process then reaches (PULSE_SERVER),
+// 16-bit stereo (or 5.1: front left and right, centre, LFE, rear left and right) in a fresh folder, the only server this process then reaches (PULSE_SERVER),
 // started and stopped by its PID. What the sink plays is recorded from its monitor with parec.
 // No test depends on a sound server of the machine.
 #pragma once
@@ -27,7 +27,7 @@ class PulseServer {
 public:
     static constexpr const char* kSink = "tempolot_test";
 
-    PulseServer() {
+    explicit PulseServer(int channels = 2) : channels_(channels) {
         const std::string run = folder_ / "run", home = folder_ / "home";
         std::filesystem::create_directories(run);
         std::filesystem::create_directories(home);
@@ -39,7 +39,8 @@ public:
         pid_ = Spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                       "-n", "--disable-shm=yes", "--log-target=stderr", "--log-level=error", "-L",
                       std::string("module-null-sink sink_name=") + kSink +
-                          " rate=44100 channels=2 format=s16le",
+                          " rate=44100 format=s16le channels=" + std::to_string(channels_) +
+                          " channel_map=" + Speakers(),
                       "-L", "module-native-protocol-unix auth-anonymous=1"},
                      "/dev/null");
         for (int i = 0; i < kGuardSteps && !std::filesystem::exists(socket_); ++i)
@@ -54,10 +55,15 @@ public:
 
     bool running() const { return pid_ > 0 && std::filesystem::exists(socket_); }
 
+    // Stops the server where it is, as a hung one would be, and lets it go on.
+    void Pause() { kill(pid_, SIGSTOP); }
+    void Resume() { kill(pid_, SIGCONT); }
+
     // Ends the server, as a crash or a logout would.
     void Kill(int signal = SIGKILL) {
         if (pid_ <= 0) return;
         kill(pid_, signal);
+        kill(pid_, SIGCONT);  // a paused one takes it too
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
@@ -67,7 +73,9 @@ public:
     void StartRecording() {
         recording_ = folder_ / "monitor.raw";
         recorder_ = Spawn({"parec", "-d", std::string(kSink) + ".monitor", "--raw",
-                           "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=10"},
+                           "--format=s16le", "--rate=44100",
+                           "--channels=" + std::to_string(channels_), "--channel-map=" + Speakers(),
+                           "--latency-msec=10"},
                           recording_);
         for (int i = 0; i < kGuardSteps && RecordedBytes() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -77,7 +85,8 @@ public:
     // second more than now: what was played until now has reached it, however busy the machine.
     std::vector<int16_t> StopRecording() {
         if (recorder_ <= 0) return {};
-        const std::uintmax_t tail = RecordedBytes() + 44100 / 4 * 4;
+        const std::uintmax_t tail =
+            RecordedBytes() + 44100 / 4 * 2 * static_cast<std::uintmax_t>(channels_);
         for (int i = 0; i < kGuardSteps && RecordedBytes() < tail; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(recorder_, SIGTERM);
@@ -93,6 +102,11 @@ public:
 
 private:
     static constexpr int kGuardSteps = 3000;  // of 10 ms: only against a hang
+
+    std::string Speakers() const {
+        return channels_ == 6 ? "front-left,front-right,front-center,lfe,rear-left,rear-right"
+                              : "front-left,front-right";
+    }
 
     static pid_t Spawn(std::vector<std::string> args, const std::string& output) {
         std::vector<char*> argv;
@@ -115,6 +129,7 @@ private:
         return std::filesystem::file_size(recording_, ignored);
     }
 
+    int channels_;
     TemporaryFolder folder_;
     std::string socket_;
     pid_t pid_ = -1;
