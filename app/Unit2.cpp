@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -101,13 +102,13 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     JumpWhereClicked(*TrackBar1);
     TrackBar1->setSingleStep(1000);
     TrackBar1->setPageStep(10000);
-    // Keys and the wheel seek at once, a drag where it is let go. A press on the groove moves the
-    // handle before the slider counts as held: whether it is held is asked once the press is over.
+    // Keys and the wheel seek at once; a press or a drag where the button is let go (a press on
+    // the groove moves the handle before the slider counts as held).
     connect(TrackBar1, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove) return SeekTo(FrameAt(TrackBar1->sliderPosition()));
-        QTimer::singleShot(0, this, [this] {
-            if (!TrackBar1->isSliderDown()) SeekTo(FrameAt(TrackBar1->value()));
-        });
+        if (action == QAbstractSlider::SliderMove &&
+            (TrackBar1->isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton))
+            return;
+        SeekTo(FrameAt(TrackBar1->sliderPosition()));
     });
     connect(TrackBar1, &QSlider::sliderReleased, this,
             [this] { SeekTo(FrameAt(TrackBar1->value())); });

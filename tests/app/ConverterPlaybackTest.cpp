@@ -4,12 +4,16 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <QTimer>
 #include <filesystem>
 
+#include "meter/TempoText.h"
 #include "tests/app/ConverterWindowFixture.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/QtHelpers.h"
+#include "tests/support/LongSong.h"
 #include "tests/support/SoundSamples.h"
+#include "tests/support/Steps.h"
 #include "tests/support/ToneAnalysis.h"
 
 namespace {
@@ -20,6 +24,7 @@ protected:
     QPushButton* Listen() { return Button("Button6"); }
     QSlider* Slider() { return converter.findChild<QSlider*>("TrackBar1"); }
     QString Time() { return converter.findChild<QLabel*>("StaticText7")->text(); }
+    QString Note() { return converter.findChild<QLabel*>("StaticText8")->text(); }
 
     // Waits, with the event loop running, until `done`, or against a hang until `most` ms pass.
     static bool WaitUntil(const std::function<bool()>& done, int most = 30000) {
@@ -61,12 +66,14 @@ TEST_F(ConverterPlaybackTest, AnhoerenPlaysAtTheFieldsTempiAndFollowsThem) {
     ShowActive(converter);
     QTest::mouseClick(Listen(), Qt::LeftButton);
     EXPECT_EQ(Listen()->text(), "Stopp");
-    EXPECT_EQ(Slider()->maximum(), 60 * 44100);
+    EXPECT_EQ(Slider()->maximum(), 60 * 1000);  // in milliseconds of the source
     EXPECT_EQ(Time(), "0:00 / 0:48");  // 60 s at 1.25 times the speed
+    EXPECT_EQ(Note(), "");
     EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > 0; }));
-    Edit("Edit4")->setText("200");  // twice the speed: 30 s
-    EXPECT_TRUE(Time().endsWith(" / 0:30")) << Time().toStdString();
+    Edit("Edit4")->setText("200");  // twice the speed: 30 s, once typing has settled
+    EXPECT_TRUE(WaitUntil([&] { return Time().endsWith(" / 0:30"); })) << Time().toStdString();
     Edit("Edit4")->setText("2x");  // while typing: the last tempi play on, no error box
+    EXPECT_FALSE(WaitUntil([&] { return !Time().endsWith(" / 0:30"); }, 1000));
     EXPECT_EQ(Listen()->text(), "Stopp");
     KeepPitch()->setChecked(true);
     EXPECT_EQ(Listen()->text(), "Stopp");
@@ -85,6 +92,7 @@ TEST_F(ConverterPlaybackTest, TheSongsEndStopsItAndReturnsToTheStart) {
     ShowActive(converter);
     QTest::mouseClick(Listen(), Qt::LeftButton);
     EXPECT_EQ(Time(), "0:00 / 0:00");
+    EXPECT_EQ(Note(), QString::fromUtf8("Tempo unverändert"));
     EXPECT_EQ(Listen()->text(), "Stopp");
     EXPECT_TRUE(WaitUntil([&] { return Listen()->text() != "Stopp"; }));
     EXPECT_EQ(Slider()->value(), 0);
@@ -97,8 +105,7 @@ TEST_F(ConverterPlaybackTest, BadTempiAndBadSourcesPlayNothing) {
     const struct {
         const char *source, *from, *to, *message;
     } cases[] = {{"in.wav", "abc", "120", "'abc' ist kein gültiger Gleitkommawert."},
-                 {"in.wav", "120", "", "'' ist kein gültiger Gleitkommawert."},
-                 {"in.wav", "0", "120", "Gleitkommadivision durch Null."},
+                 {"in.wav", "0", "12x", "'12x' ist kein gültiger Gleitkommawert."},
                  {"none.wav", "120", "100", "Datei nicht gefunden."}};
     ShowActive(converter);
     for (const auto& c : cases) {
@@ -144,12 +151,182 @@ TEST_F(ConverterPlaybackTest, WithoutASoundServerTheWindowSaysSoAndStaysUsable) 
     EXPECT_TRUE(errors.texts[0].startsWith(QString::fromUtf8("Keine Audioausgabe verfügbar (")))
         << errors.texts[0].toStdString();
     EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
-    QTest::mouseClick(Listen(), Qt::LeftButton);  // none at all: the same box, at once
+    QTest::mouseClick(Listen(), Qt::LeftButton);  // none at all: the same box
+    EXPECT_TRUE(WaitUntil([&] { return errors.texts.size() == 2; }));
     ASSERT_EQ(errors.texts.size(), 2);
     EXPECT_TRUE(errors.texts[1].startsWith(QString::fromUtf8("Keine Audioausgabe verfügbar (")));
     EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
     QTest::mouseClick(Button("Button3"), Qt::LeftButton);  // the window still converts
     EXPECT_TRUE(std::filesystem::exists(folder / "out.wav"));
+    converter.close();
+}
+
+// Opened from the file manager, the window has a source and no tempi yet ("0.000" and an empty
+// target): the first click plays the song as it is, and says so; so does any state a user can
+// reach without a pair of tempi, "Tempo begradigen" too.
+TEST_F(ConverterPlaybackTest, TheFirstClickInAnyStatePlaysTheSongAsItIs) {
+    WriteSound(folder / "in.wav",
+               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kPlaysOn, {{440}, {440}}));
+    const struct {
+        const char *from, *to;
+        bool straighten;
+    } cases[] = {{"unknown", "", false}, {"", "", false},     {"120", "", false},
+                 {"0", "120", false},    {"-5", "100", false}, {"unknown", "125", true}};
+    const std::string unknown = TempoText(0);  // as the main window leaves it, "0.000"
+    CapturedErrors errors;
+    ShowActive(converter);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.from << "' '" << c.to << "'");
+        Straighten()->setChecked(c.straighten);
+        const bool fromFileManager = c.from == std::string("unknown");
+        Fill(folder / "in.wav", "", fromFileManager ? unknown.c_str() : c.from, c.to);
+        const bool heard = fromFileManager && !c.straighten;
+        if (heard) server.StartRecording();
+        QTest::mouseClick(Listen(), Qt::LeftButton);
+        EXPECT_EQ(Listen()->text(), "Stopp");
+        EXPECT_EQ(Note(), QString::fromUtf8("Tempo unverändert"));
+        EXPECT_EQ(Time(), "0:00 / 1:00");
+        if (heard) {
+            EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > 1500; }));
+            const std::vector<int16_t> recorded = server.StopRecording();
+            Sound heardSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
+                             {recorded.begin(), recorded.end()}};
+            EXPECT_NEAR(PeakNear(ChannelOf(heardSound, 0), 44100, 440), 440, 1);
+        }
+        QTest::mouseClick(Listen(), Qt::LeftButton);
+        EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
+    }
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+    converter.close();
+}
+
+// Retyping a tempo passes through texts that are tempi too ("1", "12"): none of them is heard
+// before typing settles, and what is no tempo ("0", "-5") is never heard and opens nothing.
+TEST_F(ConverterPlaybackTest, TypedTempiAreHeardOnlyOnceTypingHasSettled) {
+    WriteSound(folder / "in.wav",
+               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kPlaysOn, {{440}, {440}}));
+    Fill(folder / "in.wav", "", "100", "100");
+    CapturedErrors errors;
+    ShowActive(converter);
+    QTest::mouseClick(Listen(), Qt::LeftButton);
+    ASSERT_EQ(Time(), "0:00 / 1:00");
+    QLineEdit* source = Edit("Edit3");
+    source->setFocus();
+    source->selectAll();
+    for (const char* typed : {"1", "2", "4"}) {
+        QTest::keyClicks(source, typed);
+        EXPECT_TRUE(Time().endsWith(" / 1:00")) << "heard at once: " << typed;
+    }
+    ASSERT_EQ(source->text(), "124");
+    // Settled: 124 to 100 plays the song at 100/124 of its speed, 74 s long.
+    ASSERT_TRUE(WaitUntil([&] { return Time().endsWith(" / 1:14"); })) << Time().toStdString();
+    server.StartRecording();
+    const int from = Slider()->value();
+    EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > from + 1000; }));
+    {
+        const std::vector<int16_t> recorded = server.StopRecording();
+        Sound heardSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
+                         {recorded.begin(), recorded.end()}};
+        EXPECT_NEAR(PeakNear(ChannelOf(heardSound, 0), 44100, 440 * 100 / 124.0), 440 * 100 / 124.0,
+                    1);
+    }
+    // Enter and leaving the field apply at once; what is no tempo changes nothing.
+    QLineEdit* target = Edit("Edit4");
+    for (const char* typed : {"0", "-5"}) {
+        target->setFocus();
+        target->selectAll();
+        QTest::keyClicks(target, typed);
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_TRUE(Time().endsWith(" / 1:14")) << typed;
+        EXPECT_EQ(Listen()->text(), "Stopp");
+    }
+    target->selectAll();
+    QTest::keyClicks(target, "124");
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_TRUE(Time().endsWith(" / 1:00")) << Time().toStdString();
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+    converter.close();
+}
+
+// The slider in seconds: the arrow keys move it by one, the page keys by ten, a click on the
+// groove goes there; each is one seek, faded, with no step in the sound.
+TEST_F(ConverterPlaybackTest, TheSliderStepsBySecondsAndGoesWhereClickedWithoutAClick) {
+    WriteSound(folder / "in.wav", Quadrature(kPlaysOn));
+    Fill(folder / "in.wav", "", "100", "100");
+    ShowActive(converter);
+    // Known as soon as the source is named, before anything plays.
+    ASSERT_TRUE(WaitUntil([&] { return Time() == "0:00 / 1:00"; })) << Time().toStdString();
+    EXPECT_EQ(Slider()->maximum(), 60000);
+    server.StartRecording();
+    QTest::mouseClick(Listen(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Slider()->value() > 500; }));
+    Slider()->setFocus();
+    const struct {
+        Qt::Key key;
+        int by;
+    } keys[] = {{Qt::Key_Right, 1000}, {Qt::Key_PageUp, 10000}, {Qt::Key_Left, -1000}};
+    for (const auto& [key, by] : keys) {
+        const int before = Slider()->value();
+        QTest::keyClick(Slider(), key);
+        EXPECT_EQ(Slider()->value(), before + by);
+        // Heard from there: the position goes on from the new place.
+        ASSERT_TRUE(WaitUntil([&] { return Slider()->value() > before + by + 300; }));
+    }
+    const QRect groove = Slider()->rect();
+    QTest::mouseClick(Slider(), Qt::LeftButton, {}, QPoint(groove.width() * 3 / 4, groove.center().y()));
+    EXPECT_NEAR(Slider()->value(), 45000, 3000);
+    ASSERT_TRUE(WaitUntil([&] { return Slider()->value() > 45000 - 3000 + 500; }));
+    QTest::mouseClick(Listen(), Qt::LeftButton);  // and a stop
+    const std::vector<int16_t> recorded = server.StopRecording();
+    EXPECT_LT(SteepestStep(recorded), 1.5 * kToneStep);
+    converter.close();
+}
+
+// A server that takes the connection and never answers: the box comes within 3 s, and all the
+// while the window's own thread goes on (its timers run, it takes input).
+TEST_F(ConverterPlaybackTest, AServerThatDoesNotAnswerGivesTheBoxWhileTheWindowGoesOn) {
+    WriteSound(folder / "in.wav",
+               Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kPlaysOn, {{440}, {440}}));
+    Fill(folder / "in.wav", "", "100", "100");
+    ShowActive(converter);
+    CapturedErrors errors;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    server.Pause();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(Listen(), Qt::LeftButton);
+    EXPECT_EQ(Listen()->text(), "Stopp");
+    EXPECT_TRUE(WaitUntil([&] { return !errors.texts.isEmpty(); }));
+    const qint64 took = clock.elapsed();
+    server.Resume();
+    EXPECT_LT(took, 3000);
+    EXPECT_GT(ticks, 10) << "the window's thread was held up";
+    EXPECT_EQ(errors.texts.join("; ").toStdString(),
+              "Keine Audioausgabe verfügbar (keine Antwort des Audioservers)");
+    EXPECT_EQ(Listen()->text(), QString::fromUtf8("Anhören"));
+    converter.close();
+}
+
+// More frames than 32 bits count: its true length, and its end reached and played.
+TEST_F(ConverterPlaybackTest, ASongOfMoreThanTwoToTheThirtyOneFramesShowsItsLengthAndPlaysItsEnd) {
+    WriteLongSong(folder / "long.wav");
+    Fill(folder / "long.wav", "", "", "");
+    ShowActive(converter);
+    ASSERT_TRUE(WaitUntil([&] { return Time() == "0:00 / 811:45"; })) << Time().toStdString();
+    Slider()->setFocus();
+    QTest::keyClick(Slider(), Qt::Key_End);
+    QTest::keyClick(Slider(), Qt::Key_PageDown);  // "Anhören" starts ten seconds before the end
+    EXPECT_EQ(Time(), "811:35 / 811:45");
+    server.StartRecording();
+    QTest::mouseClick(Listen(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Time().startsWith("811:4"); })) << Time().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Listen()->text() != "Stopp"; }));
+    const Sound sounding = Sounding(server.StopRecording());
+    EXPECT_NEAR(static_cast<double>(sounding.frames()) / 44100, 1, 0.05);
+    EXPECT_NEAR(PeakNear(ChannelOf(sounding, 0), 44100, 440), 440, 1);
     converter.close();
 }
 

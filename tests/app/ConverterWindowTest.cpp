@@ -74,6 +74,9 @@ TEST_F(ConverterWindowTest, PitchItConvertsWithProgressOnBarAndButton) {
     const Bytes output = ReadBytes(target);
     EXPECT_EQ(output.size(), 44u + 128000u);
     ExpectReady();
+    // Then the bar names the copy with its length.
+    for (int waited = 0; !Bar()->isTextVisible() && waited < 30000; waited += 20) QTest::qWait(20);
+    EXPECT_EQ(Bar()->text(), QString::fromUtf8("„out.wav“ geschrieben (0:00)"));
     converter.close();
 }
 
@@ -221,7 +224,7 @@ TEST_F(ConverterWindowTest, DialogsOfferEveryAudioFileAndKeepATypedExtension) {
     open.Give("");
     QTest::mouseClick(Button("Button1"), Qt::LeftButton);
     EXPECT_EQ(open.shownFilters,
-              (QStringList{"Wave-Audio-Dateien (*.wav)", "Alle Dateien (*:*)",
+              (QStringList{"Wave-Audio-Dateien (*.wav)", "Alle Dateien (*.*)",
                            "Audiodateien (*.wav *.aif *.aiff *.flac *.ogg *.opus *.mp3 *.m4a *.mp4 "
                            "*.mov *.mkv *.mka *.webm)"}));
     for (const char* name : {"schneller.flac", "schneller.MP3", "schneller.aiff"}) {

@@ -19,6 +19,7 @@
 #include "tests/support/PulseServer.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SoundSamples.h"
+#include "tests/support/Steps.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToneAnalysis.h"
 #include "tests/support/WaveBytes.h"
@@ -80,21 +81,6 @@ Sound Tone(double hertz, double seconds) {
     for (int64_t i = 0; i < static_cast<int64_t>(seconds * 44100); ++i)
         for (int c = 0; c < 2; ++c)
             sound.samples.push_back(std::round(12000 * std::sin(2 * M_PI * hertz * i / 44100.0)));
-    return sound;
-}
-
-// The recorded stretch where something sounds, as a sound of its own.
-Sound Sounding(const std::vector<int16_t>& recorded) {
-    std::size_t first = recorded.size(), last = 0;
-    for (std::size_t i = 0; i < recorded.size(); ++i)
-        if (std::abs(recorded[i]) > 2000) {
-            first = std::min(first, i);
-            last = i;
-        }
-    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
-    if (first < last)
-        sound.samples.assign(recorded.begin() + (first & ~1u), recorded.begin() + last + 1);
-    if (sound.samples.size() % 2) sound.samples.pop_back();
     return sound;
 }
 
@@ -286,30 +272,6 @@ TEST_F(PlayerTest, AServerThatDoesNotAnswerIsGivenUpOnWithoutHoldingUpTheCaller)
     EXPECT_FALSE(player.playing());
     player.Stop();
     server.Resume();
-}
-
-// Left a sine, right a cosine: one of the two is always loud, so that a cut anywhere is a step.
-Sound Quadrature(double seconds) {
-    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
-    for (int64_t i = 0; i < static_cast<int64_t>(seconds * 44100); ++i) {
-        const double phase = 2 * M_PI * 440 * static_cast<double>(i) / 44100;
-        sound.samples.push_back(std::round(12000 * std::sin(phase)));
-        sound.samples.push_back(std::round(12000 * std::cos(phase)));
-    }
-    return sound;
-}
-// The steepest the quadrature tone itself steps from one sample to the next.
-const double kToneStep = 12000 * 2 * M_PI * 440 / 44100;
-
-// Of a stereo recording, the steepest step in either channel, from 0.1 s after the sound begins
-// (a song starts where it starts).
-double SteepestStep(const std::vector<int16_t>& recorded) {
-    std::size_t from = 0;
-    while (from < recorded.size() && std::abs(recorded[from]) < 2000) ++from;
-    double steepest = 0;
-    for (std::size_t i = (from & ~std::size_t{1}) + 2 * 4410 + 2; i < recorded.size(); ++i)
-        steepest = std::max(steepest, std::abs(double(recorded[i]) - double(recorded[i - 2])));
-    return steepest;
 }
 
 TEST_F(PlayerTest, NoStepIsHeardAtAStopASeekOrTheSongsEnd) {

@@ -1,9 +1,12 @@
 // What a test hears in a sound: the strength of a frequency in one channel (a Hann-windowed
 // discrete Fourier sum over a stretch from the middle of the sound), the strongest frequency near
-// a guess to a hundredth of a hertz, and the level (RMS) of a channel.
+// a guess to a hundredth of a hertz, the level (RMS) of a channel, and of a stereo recording the
+// stretch where something sounds.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -73,5 +76,20 @@ inline Sound Tones(int format, int rate, double seconds,
             for (double f : frequencies) s += a * std::sin(2 * M_PI * f * double(i) / rate);
             sound.samples.push_back(bits > 0 ? std::round(s * unit) : s);
         }
+    return sound;
+}
+
+// The recorded stretch where something sounds, as a sound of its own.
+inline Sound Sounding(const std::vector<int16_t>& recorded) {
+    std::size_t first = recorded.size(), last = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        if (std::abs(recorded[i]) > 2000) {
+            first = std::min(first, i);
+            last = i;
+        }
+    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
+    if (first < last)
+        sound.samples.assign(recorded.begin() + (first & ~1u), recorded.begin() + last + 1);
+    if (sound.samples.size() % 2) sound.samples.pop_back();
     return sound;
 }
