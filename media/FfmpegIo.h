@@ -9,14 +9,44 @@ extern "C" {
 }
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+// In German for the user's messages; FFmpeg's own English words follow where no German one is
+// known.
 inline std::string FfmpegReason(int error) {
+    switch (error) {
+        case AVERROR_INVALIDDATA:
+            return "ungültige Daten";
+        case AVERROR_EOF:
+            return "die Datei endet zu früh";
+        case AVERROR_DECODER_NOT_FOUND:
+            return "kein Decoder für diesen Codec";
+        case AVERROR_ENCODER_NOT_FOUND:
+            return "kein Encoder für diesen Codec";
+        case AVERROR_DEMUXER_NOT_FOUND:
+        case AVERROR_MUXER_NOT_FOUND:
+            return "Containerformat unbekannt";
+        case AVERROR_STREAM_NOT_FOUND:
+            return "keine Tonspur";
+        case AVERROR_PATCHWELCOME:
+            return "von FFmpeg nicht unterstützt";
+        case AVERROR(ENOMEM):
+            return "zu wenig Arbeitsspeicher";
+        case AVERROR(EIO):
+            return "Ein-/Ausgabefehler";
+        case AVERROR(ENOSPC):
+            return "kein Platz mehr auf dem Datenträger";
+        case AVERROR(EINVAL):
+            return "ungültiger Wert";
+        default:
+            break;
+    }
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
-    return text;
+    return std::string("von FFmpeg abgelehnt: ") + text;
 }
 
 struct DescriptorPlace {

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/Exceptions.h"
 #include "platform/Refused.h"
+#include "soundfile/LibraryReason.h"
 #include "soundfile/MediaFormat.h"
 #include "soundfile/MediaSource.h"
 #include "soundfile/SoundFileMessages.h"
@@ -15,13 +17,7 @@ using namespace soundfile_messages;
 
 namespace {
 
-// libsndfile's sentences end in a full stop; inside our parentheses they need none.
-std::string Text(SNDFILE* file) {
-    std::string text = sf_strerror(file);
-    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n'))
-        text.pop_back();
-    return text;
-}
+std::string Text(SNDFILE* file) { return SndfileReason(sf_error(file), sf_strerror(file)); }
 
 // Why an open failed is kept by libsndfile in one place for the whole process: conversions on
 // several threads open one at a time, so that each reads its own reason.
@@ -36,7 +32,7 @@ SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
         // libsndfile closes the descriptor it is given when it cannot open the file, whatever it
         // is told: it gets a copy of its own, which it closes in either case.
         const int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        if (own < 0) throw Refused(kSourceNotRead, std::strerror(errno));
+        if (own < 0) throw Refused(kSourceNotRead, InOutError(errno).what());
         SNDFILE* file = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
         if (file) return SoundFile(file, info);
         why = Text(nullptr);

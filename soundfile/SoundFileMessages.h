@@ -1,6 +1,7 @@
 // The German messages of sound files that cannot be read or written as asked. Each ends in a
 // letter or a parenthesis; after a letter the error box closes it with a full stop. Each %s marks,
-// in order, what was found or asked for; libsndfile's own English text goes in parentheses.
+// in order, what was found or asked for; the library's reason goes in parentheses, in German
+// (LibraryReason.h).
 #pragma once
 
 namespace soundfile_messages {

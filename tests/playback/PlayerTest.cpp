@@ -231,10 +231,11 @@ TEST_F(PlayerTest, SourcesThatCannotBeReadGiveTheConvertersMessages) {
                   player.Play(folder.path().string(), 100, 120, PlayedPitch::kFollowsTempo);
               }),
               "Die Quelldatei ist ein Ordner");
+    // libsndfile's reason in German.
     EXPECT_EQ(ErrorMessage([&] {
                   player.Play(folder / "bad.wav", 100, 120, PlayedPitch::kFollowsTempo);
-              }).rfind("Die Quelldatei ist keine lesbare Audiodatei", 0),
-              0u);
+              }),
+              "Die Quelldatei ist keine lesbare Audiodatei (Format nicht erkannt)");
     EXPECT_FALSE(player.playing());
 }
 
@@ -246,14 +247,14 @@ TEST_F(PlayerTest, AServerThatGoesAwayStopsItWithTheReason) {
     ASSERT_TRUE(heard.WaitForPosition(1, kGuard));
     server.Kill();
     EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
-    EXPECT_EQ(heard.failure.rfind("Keine Audioausgabe verfügbar (", 0), 0u) << heard.failure;
+    EXPECT_EQ(heard.failure, "Keine Audioausgabe verfügbar (Verbindung zum Audioserver getrennt)");
     EXPECT_FALSE(player.playing());
     // And the next try says so too.
     HeardSink next;
     Player again(next);
     again.Play(folder / "tone.wav", 100, 100, PlayedPitch::kFollowsTempo);
     EXPECT_TRUE(next.WaitForTheEnd(kGuard));
-    EXPECT_EQ(next.failure.rfind("Keine Audioausgabe verfügbar (", 0), 0u) << next.failure;
+    EXPECT_EQ(next.failure, "Keine Audioausgabe verfügbar (Verbindung abgelehnt)");
     EXPECT_FALSE(again.playing());
 }
 
