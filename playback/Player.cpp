@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FloatingPoint.h"
+#include "playback/DownMix.h"
 #include "playback/KeptPitchRender.h"
 #include "playback/PulseOutput.h"
 #include "playback/SourceFeed.h"
@@ -53,6 +54,11 @@ struct Player::Playing {
         const SF_INFO& info = feed.info();
         format = {SamplesFor(feed.integerBits()), info.samplerate, info.channels,
                   SpeakersOf(info.format, info.channels, feed.channelMap())};
+        downMix = DownMix::For(format.speakers, info.channels);
+        if (downMix) {
+            format.channels = 2;
+            format.speakers = {PA_CHANNEL_POSITION_FRONT_LEFT, PA_CHANNEL_POSITION_FRONT_RIGHT};
+        }
         reportEvery = std::max(1, info.samplerate / 20);
         crossfadeFrames = std::max<int64_t>(1, std::lround(info.samplerate * kCrossfadeSeconds));
         fadeFrames = std::max<int64_t>(1, std::lround(info.samplerate * kFadeSeconds));
@@ -73,7 +79,7 @@ struct Player::Playing {
             changed = false;
             changeRendered = std::chrono::steady_clock::now();
         }
-        const int channels = format.channels;
+        const int channels = feed.info().channels;
         samples.resize(count * static_cast<std::size_t>(channels));
         auto given = int64_t{0};
         const auto asked = static_cast<int64_t>(count);
@@ -100,7 +106,11 @@ struct Player::Playing {
         }
         if (given == 0) return 0;
         samples.resize(static_cast<std::size_t>(given * channels));
-        Store(frames);
+        if (downMix) {
+            mixed.resize(static_cast<std::size_t>(given * 2));
+            downMix->Apply(samples.data(), given, mixed.data());
+        }
+        Store(downMix ? mixed : samples, frames);
         sinceReport += given;
         if (sinceReport >= reportEvery) {
             sinceReport = 0;
@@ -112,7 +122,7 @@ struct Player::Playing {
     // `count` frames from the render, shaped: crossfaded from the render switched from, faded
     // in and out, and where the song stops (its end, a gap) the last frame dying away.
     void RenderChunk(float* out, int64_t count) {
-        const int channels = format.channels;
+        const int channels = feed.info().channels;
         const int64_t made = render->Render(out, count);
         if (fading) Crossfade(out, made);
         const float step = 1.0f / static_cast<float>(fadeFrames);
@@ -146,17 +156,17 @@ struct Player::Playing {
         return static_cast<int64_t>(std::ceil(gain * static_cast<float>(fadeFrames)));
     }
 
-    void Store(void* frames) {
+    void Store(const std::vector<float>& stream, void* frames) const {
         const int bits = feed.integerBits();
         switch (format.samples) {
             case StreamSamples::kInteger16:
-                StoreClipped(samples, bits, static_cast<int16_t*>(frames));
+                StoreClipped(stream, bits, static_cast<int16_t*>(frames));
                 break;
             case StreamSamples::kInteger32:
-                StoreClipped(samples, bits, static_cast<int32_t*>(frames));
+                StoreClipped(stream, bits, static_cast<int32_t*>(frames));
                 break;
             case StreamSamples::kFloat32:
-                std::memcpy(frames, samples.data(), samples.size() * sizeof(float));
+                std::memcpy(frames, stream.data(), stream.size() * sizeof(float));
                 break;
         }
     }
@@ -199,7 +209,7 @@ struct Player::Playing {
     }
 
     void Crossfade(float* out, int64_t count) {
-        const int channels = format.channels;
+        const int channels = feed.info().channels;
         const int64_t frames = std::min(count, crossfadeFrames - faded);
         fadeSamples.resize(static_cast<std::size_t>(frames * channels));
         fading->Render(fadeSamples.data(), frames);
@@ -230,6 +240,8 @@ struct Player::Playing {
     int64_t tailLeft = 0;            // of its dying away, once the song gives none
     bool heard = false;              // whether any frame of the song was given out yet
     std::vector<float> samples, fadeSamples;
+    std::optional<DownMix> downMix;  // where the server would drop channels
+    std::vector<float> mixed;
     int64_t sinceReport = 0, reportEvery = 2205;
     bool ended = false;     // all given out; the server plays what it holds
     bool stopping = false;  // asked to stop: fades out, then ends without telling the sink

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -71,17 +72,22 @@ pa_channel_position_t Stated(int place, int channel) {
     return found != places.end() ? found->second : Auxiliary(channel);
 }
 
+// More channels than the server's map holds are auxiliary ones too.
 Order Extended(pa_channel_map_def_t order, int channels) {
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, static_cast<unsigned>(channels), order);
-    return Order(map.map, map.map + map.channels);
+    pa_channel_map_init_extend(
+        &map, static_cast<unsigned>(std::min(channels, static_cast<int>(PA_CHANNELS_MAX))), order);
+    Order speakers(map.map, map.map + map.channels);
+    for (int c = static_cast<int>(speakers.size()); c < channels; ++c)
+        speakers.push_back(Auxiliary(c));
+    return speakers;
 }
 
 }  // namespace
 
 std::vector<pa_channel_position_t> SpeakersOf(int format, int channels,
                                               const std::vector<int>& stated) {
-    if (channels <= 0 || channels > static_cast<int>(PA_CHANNELS_MAX)) return {};
+    if (channels <= 0) return {};
     if (stated.size() == static_cast<std::size_t>(channels)) {
         Order speakers;
         for (int c = 0; c < channels; ++c) speakers.push_back(Stated(stated[c], c));

@@ -326,6 +326,28 @@ TEST_F(PlayerTest, ASongOfMoreFramesThanThirtyTwoBitsCountPlaysToItsEnd) {
     EXPECT_GT(heard.positions.back(), kLongSongFrames - 44100);
 }
 
+// Channels that no speaker stands for (beyond the places a WAV names, or beyond the server's 32)
+// are mixed into both speakers, never dropped; the named ones stay on their side.
+TEST_F(PlayerTest, ChannelsWithoutASpeakerAreMixedDownNotDropped) {
+    for (const int channels : {20, 40}) {
+        SCOPED_TRACE(channels);
+        std::vector<std::vector<double>> tones(static_cast<std::size_t>(channels));
+        tones.front() = {330};  // front left
+        tones.back() = {440};   // a place of its own
+        WriteSound(folder / "many.wav", Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, tones));
+        bool ranDry = false;
+        const Sound sounding = Sounding(
+            PlayedToTheEnd(folder / "many.wav", 100, 100, PlayedPitch::kFollowsTempo, ranDry));
+        if (ranDry) GTEST_SKIP() << kRanDry;
+        ASSERT_GT(sounding.frames(), 44100 / 2);
+        const std::vector<double> left = ChannelOf(sounding, 0), right = ChannelOf(sounding, 1);
+        EXPECT_GT(Strength(left, 44100, 440), 0.01);
+        EXPECT_GT(Strength(right, 44100, 440), 0.01);
+        EXPECT_GT(Strength(left, 44100, 330), 0.01);
+        EXPECT_LT(Strength(right, 44100, 330), Strength(left, 44100, 330) / 10);
+    }
+}
+
 // Each channel of a 5.1 song on its speaker, in the order its format gives its channels.
 class SixSpeakersTest : public testing::Test {
 protected:
