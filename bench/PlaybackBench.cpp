@@ -55,14 +55,22 @@ void WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(5ms);
 }
 
-// Click to first sound and a change heard, in ms: the medians of `runs`.
-std::pair<double, double> Responses(const std::string& song, PlayedPitch pitch, int runs) {
-    std::vector<double> starts, changes;
+// How the player answers, in ms: the medians of `runs`.
+struct Answers {
+    double start;   // click to first sound
+    double change;  // a change of tempi heard
+    double held;    // how long Play holds its caller (the window) up
+    double stop;    // how long Stop takes: the fade played out
+};
+
+Answers Responses(const std::string& song, PlayedPitch pitch, int runs) {
+    std::vector<double> starts, changes, helds, stops;
     for (int i = 0; i < runs; ++i) {
         QuietSink sink;
         Player player(sink);
         const Clock::time_point clicked = Clock::now();
         player.Play(song, 100, 100, pitch);
+        helds.push_back(Milliseconds(Clock::now() - clicked));
         WaitFor([&] { return player.figures().firstWrite != Clock::time_point{}; });
         std::this_thread::sleep_for(300ms);  // the server's latency settles
         PlaybackFigures figures = player.figures();
@@ -74,8 +82,11 @@ std::pair<double, double> Responses(const std::string& song, PlayedPitch pitch, 
         figures = player.figures();
         changes.push_back(Milliseconds(figures.changeRendered - changed) +
                           figures.latencyMicroseconds / 1000.0);
+        const Clock::time_point stopped = Clock::now();
+        player.Stop();
+        stops.push_back(Milliseconds(Clock::now() - stopped));
     }
-    return {Median(starts), Median(changes)};
+    return {Median(starts), Median(changes), Median(helds), Median(stops)};
 }
 
 // The CPU time of playing for `seconds`, as a share of one core.
@@ -168,9 +179,12 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(3s);
     std::printf("through a null sink at 44.1 kHz, 16-bit stereo; medians of 5\n");
     for (const PlayedPitch pitch : {PlayedPitch::kFollowsTempo, PlayedPitch::kKept}) {
-        const auto [start, change] = Responses(song, pitch, 5);
-        std::printf("%-12s click to first sound %6.1f ms, a change heard %6.1f ms (goal: 100)\n",
-                    pitch == PlayedPitch::kKept ? "pitch kept" : "pitch follows", start, change);
+        const Answers answers = Responses(song, pitch, 5);
+        std::printf(
+            "%-12s click to first sound %6.1f ms, a change heard %6.1f ms (goal: 100); the "
+            "caller held %5.2f ms, a stop faded out in %5.1f ms\n",
+            pitch == PlayedPitch::kKept ? "pitch kept" : "pitch follows", answers.start,
+            answers.change, answers.held, answers.stop);
     }
     std::printf(
         "CPU while playing, share of one core: pitch follows %.2f %% (goal: 2), pitch kept "
