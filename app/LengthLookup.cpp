@@ -1,42 +1,42 @@
 #include "app/LengthLookup.h"
 
-#include <mutex>
-#include <thread>
-
-struct LengthLookup::Mailbox {
-    std::mutex mutex;
-    QObject* window;  // none once the window has gone
-    Answer answer;
-    unsigned latest = 0;
-};
-
-LengthLookup::LengthLookup(QObject& window, const AudioWork& work, Answer answer)
-    : mailbox_(std::make_shared<Mailbox>()), work_(work) {
-    mailbox_->window = &window;
-    mailbox_->answer = std::move(answer);
-}
+LengthLookup::LengthLookup(const AudioWork& work, Answer answer)
+    : work_(work), answer_(std::move(answer)), thread_([this] { LookUp(); }) {}
 
 LengthLookup::~LengthLookup() {
-    const std::lock_guard lock(mailbox_->mutex);
-    mailbox_->window = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        going_ = true;
+    }
+    asked_.notify_all();
+    thread_.join();
 }
 
 void LengthLookup::Ask(const std::string& path) {
-    unsigned question = 0;
     {
-        const std::lock_guard lock(mailbox_->mutex);
-        question = ++mailbox_->latest;
+        const std::lock_guard lock(mutex_);
+        question_ = path;
+        ++latest_;
     }
-    std::thread([mailbox = mailbox_, &work = work_, path, question] {
-        const SongLength length = work.LengthOf(path);
-        const std::lock_guard lock(mailbox->mutex);
-        if (!mailbox->window || question != mailbox->latest) return;
-        QMetaObject::invokeMethod(
-            mailbox->window,
-            [mailbox, path, length, question] {
-                // A later question may have come while this answer waited for the window.
-                if (question == mailbox->latest) mailbox->answer(path, length);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    asked_.notify_all();
+}
+
+void LengthLookup::LookUp() {
+    for (;;) {
+        std::string path;
+        unsigned question = 0;
+        {
+            std::unique_lock lock(mutex_);
+            asked_.wait(lock, [&] { return going_ || question_; });
+            if (going_) return;
+            path = std::move(*question_);
+            question_.reset();
+            question = latest_;
+        }
+        const SongLength length = work_.LengthOf(path);
+        toWindow_.Post([this, path, length, question] {
+            // A later question may have come while this one was looked up.
+            if (question == latest_) answer_(path, length);
+        });
+    }
 }

@@ -1,21 +1,25 @@
 // Looks up songs' lengths for a window without holding up its thread: a song on a slow share, or
 // one whose length is found only by decoding it whole, takes as long as it takes on a thread of
-// its own, and the answer reaches `answer` on the window's thread. Only the latest question is
-// answered. A lookup still under way when the window goes is left to finish unheard.
+// the lookup's own, and the answer reaches `answer` on the window's thread. Only the latest
+// question is answered; one asked while another is looked up waits for it. Going, the lookup
+// waits for the one under way, so that the work it uses is not gone under it.
 #pragma once
 
-#include <QObject>
+#include <condition_variable>
 #include <functional>
-#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/AudioWork.h"
+#include "platform/qt/CallQueue.h"
 
 class LengthLookup {
 public:
     using Answer = std::function<void(const std::string& path, SongLength length)>;
-    // `window` receives the answers; `work` must outlive every lookup.
-    LengthLookup(QObject& window, const AudioWork& work, Answer answer);
+    // Made on the window's thread, where the answers come; `work` must outlive the lookup.
+    LengthLookup(const AudioWork& work, Answer answer);
     ~LengthLookup();
     LengthLookup(const LengthLookup&) = delete;
     LengthLookup& operator=(const LengthLookup&) = delete;
@@ -23,7 +27,15 @@ public:
     void Ask(const std::string& path);
 
 private:
-    struct Mailbox;
-    std::shared_ptr<Mailbox> mailbox_;
+    void LookUp();
+
     const AudioWork& work_;
+    Answer answer_;
+    CallQueue toWindow_;
+    std::mutex mutex_;
+    std::condition_variable asked_;
+    std::optional<std::string> question_;
+    unsigned latest_ = 0;  // of the questions asked
+    bool going_ = false;
+    std::thread thread_;  // last: it starts once the rest is there
 };

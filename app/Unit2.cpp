@@ -49,13 +49,11 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
                   "*.mkv *.mka *.webm)|"
                   "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.opus;*.mp3;*.m4a;*.mp4;*.mov;*.mkv;*.mka;"
                   "*.webm"),
-      SaveDialog1(FileDialog::Kind::kSave, "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*.*)|*.*",
-                  "wav"),
-      sourceLengths_(*this, work,
-                     [this](const std::string& path, SongLength length) {
-                         LengthFound(path, length);
-                     }),
-      writtenLengths_(*this, work, [this](const std::string& path, SongLength length) {
+      SaveDialog1(FileDialog::Kind::kSave,
+                  "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*.*)|*.*", "wav"),
+      sourceLengths_(
+          work, [this](const std::string& path, SongLength length) { LengthFound(path, length); }),
+      writtenLengths_(work, [this](const std::string& path, SongLength length) {
           WrittenLengthFound(path, length);
       }) {
     setupUi(this);
@@ -369,37 +367,29 @@ void TForm2::ShowPlayed(int64_t sourceFrame) {
 }
 
 void TForm2::Position(int64_t sourceFrame) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, sourceFrame] {
-            if (!player_ || !player_->playing() || TrackBar1->isSliderDown()) return;
-            // Until a seek is heard, the player still reports from before it.
-            if (seekedTo_) {
-                const int64_t rate = length_.rate;
-                if (sourceFrame < *seekedTo_ - rate / 10 || sourceFrame > *seekedTo_ + 5 * rate)
-                    return;
-                seekedTo_.reset();
-            }
-            const QSignalBlocker quiet(TrackBar1);
-            TrackBar1->setValue(SliderAt(sourceFrame));
-            ShowPlayed(sourceFrame);
-        },
-        Qt::QueuedConnection);
+    fromPlayer_.Post([this, sourceFrame] {
+        if (!player_ || !player_->playing() || TrackBar1->isSliderDown()) return;
+        // Until a seek is heard, the player still reports from before it.
+        if (seekedTo_) {
+            const int64_t rate = length_.rate;
+            if (sourceFrame < *seekedTo_ - rate / 10 || sourceFrame > *seekedTo_ + 5 * rate) return;
+            seekedTo_.reset();
+        }
+        const QSignalBlocker quiet(TrackBar1);
+        TrackBar1->setValue(SliderAt(sourceFrame));
+        ShowPlayed(sourceFrame);
+    });
 }
 
 void TForm2::Ended() {
-    QMetaObject::invokeMethod(
-        this, [this] { StopPlaying(); }, Qt::QueuedConnection);
+    fromPlayer_.Post([this] { StopPlaying(); });
 }
 
 void TForm2::Failed(const std::string& message) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            StopPlaying();
-            RunHandler([&] { throw Exception(message); });
-        },
-        Qt::QueuedConnection);
+    fromPlayer_.Post([this, message] {
+        StopPlaying();
+        RunHandler([&] { throw Exception(message); });
+    });
 }
 
 void TForm2::Report(int64_t percent) {

@@ -10,11 +10,11 @@
 // there is a tempo and has settled; where the fields hold no tempi it plays the song as it is and
 // says so. The slider shows the position (arrow keys a second, page keys ten, a click goes where
 // it is) and the copy's time beside it, the song's length known as soon as Quelldatei names one.
-// After a copy is written the bar names it with its length. Created hidden; the main window shows it modally. Its fields
-// keep their contents between showings. Conversions and detections run on a worker thread while
-// the window stays alive; all but the plain WAV speed change can be stopped ("Abbrechen", Esc,
-// closing the window, StopWork), with the time gone and left on the bar. The plain speed change
-// runs to its end with no input taken, a close waiting for it.
+// After a copy is written the bar names it with its length. Created hidden; the main window shows
+// it modally. Its fields keep their contents between showings. Conversions and detections run on a
+// worker thread while the window stays alive; all but the plain WAV speed change can be stopped
+// ("Abbrechen", Esc, closing the window, StopWork), with the time gone and left on the bar. The
+// plain speed change runs to its end with no input taken, a close waiting for it.
 #pragma once
 
 #include <QElapsedTimer>
@@ -30,6 +30,7 @@
 #include "app/PlayedTempi.h"
 #include "app/QueuedProgress.h"
 #include "converter/ProgressSink.h"
+#include "platform/qt/CallQueue.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Form.h"
 #include "ui_Unit2.h"
@@ -105,6 +106,7 @@ private:
     bool closeWhenDone_ = false;         // a close asked for while work ran
     QElapsedTimer workClock_;
     QTimer timesTicker_;                  // the time gone on the bar, while it grows
+    CallQueue fromPlayer_;                // its news; outlives the player
     std::unique_ptr<SongPlayer> player_;  // made at the first "Anhören"
     std::optional<Tempi> playedTempi_;    // none: the song as it is
     QTimer typingSettles_;                // of the tempo fields

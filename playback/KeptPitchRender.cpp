@@ -86,7 +86,8 @@ void KeptPitchRender::DieAway() {
     for (int64_t done = 0; done < frames;) {
         const int64_t n = std::min<int64_t>(frames - done, kBlock);
         for (int64_t i = 0; i < n; ++i) {
-            const float left = static_cast<float>(frames - 1 - done - i) / static_cast<float>(frames);
+            const float left =
+                static_cast<float>(frames - 1 - done - i) / static_cast<float>(frames);
             for (std::size_t c = 0; c < planes_.size(); ++c) planes_[c][i] = lastFed_[c] * left;
         }
         stretcher_.process(pointers_.data(), static_cast<size_t>(n), false);

@@ -214,7 +214,8 @@ struct Player::Playing {
         fadeSamples.resize(static_cast<std::size_t>(frames * channels));
         fading->Render(fadeSamples.data(), frames);
         for (int64_t k = 0; k < frames; ++k) {
-            const float in = static_cast<float>(faded + k + 1) / static_cast<float>(crossfadeFrames);
+            const float in =
+                static_cast<float>(faded + k + 1) / static_cast<float>(crossfadeFrames);
             for (int c = 0; c < channels; ++c) {
                 float& sample = out[k * channels + c];
                 sample = in * sample +

@@ -2,9 +2,10 @@
 // sourceTempo -> targetTempo, the pitch following (the converter's frames, sample for sample) or
 // kept (Rubber Band in real time), each channel on its speaker. Tempi, pitch mode and position
 // change while it plays and are heard within about 50 ms, crossfaded or faded out and in, as a
-// stop and the song's end fade: no step is heard. It reads the source on a thread of its own and never writes a file.
-// Position, the song's end and failures reach the sink from the player's threads; what to play and
-// when is the caller's, who calls from one thread (the operations are SongPlayer's).
+// stop and the song's end fade: no step is heard. It reads the source on a thread of its own and
+// never writes a file. Position, the song's end and failures reach the sink from the player's
+// threads; what to play and when is the caller's, who calls from one thread (the operations are
+// SongPlayer's).
 #pragma once
 
 #include <chrono>

@@ -77,7 +77,7 @@ private:
     void CheckWritten(sf_count_t put, int64_t frames);
 
     SNDFILE* file_;
-    std::unique_ptr<MediaDecoder> media_;  // instead of file_, for what libsndfile refused
+    std::unique_ptr<MediaDecoder> media_;    // instead of file_, for what libsndfile refused
     std::unique_ptr<MediaEncoder> encoder_;  // instead of file_, for an M4A target
     SF_INFO info_;
     std::optional<SampleBytes> bytes_;

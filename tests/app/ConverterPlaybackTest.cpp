@@ -9,9 +9,9 @@
 
 #include "meter/TempoText.h"
 #include "tests/app/ConverterWindowFixture.h"
+#include "tests/support/LongSong.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/QtHelpers.h"
-#include "tests/support/LongSong.h"
 #include "tests/support/SoundSamples.h"
 #include "tests/support/Steps.h"
 #include "tests/support/ToneAnalysis.h"
@@ -67,7 +67,7 @@ TEST_F(ConverterPlaybackTest, AnhoerenPlaysAtTheFieldsTempiAndFollowsThem) {
     QTest::mouseClick(Listen(), Qt::LeftButton);
     EXPECT_EQ(Listen()->text(), "Stopp");
     EXPECT_EQ(Slider()->maximum(), 60 * 1000);  // in milliseconds of the source
-    EXPECT_EQ(Time(), "0:00 / 0:48");  // 60 s at 1.25 times the speed
+    EXPECT_EQ(Time(), "0:00 / 0:48");           // 60 s at 1.25 times the speed
     EXPECT_EQ(Note(), "");
     EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > 0; }));
     Edit("Edit4")->setText("200");  // twice the speed: 30 s, once typing has settled
@@ -170,7 +170,7 @@ TEST_F(ConverterPlaybackTest, TheFirstClickInAnyStatePlaysTheSongAsItIs) {
     const struct {
         const char *from, *to;
         bool straighten;
-    } cases[] = {{"unknown", "", false}, {"", "", false},     {"120", "", false},
+    } cases[] = {{"unknown", "", false}, {"", "", false},      {"120", "", false},
                  {"0", "120", false},    {"-5", "100", false}, {"unknown", "125", true}};
     const std::string unknown = TempoText(0);  // as the main window leaves it, "0.000"
     CapturedErrors errors;
@@ -189,8 +189,8 @@ TEST_F(ConverterPlaybackTest, TheFirstClickInAnyStatePlaysTheSongAsItIs) {
         if (heard) {
             EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > 1500; }));
             const std::vector<int16_t> recorded = server.StopRecording();
-            Sound heardSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
-                             {recorded.begin(), recorded.end()}};
+            Sound heardSound{
+                SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {recorded.begin(), recorded.end()}};
             EXPECT_NEAR(PeakNear(ChannelOf(heardSound, 0), 44100, 440), 440, 1);
         }
         QTest::mouseClick(Listen(), Qt::LeftButton);
@@ -225,8 +225,8 @@ TEST_F(ConverterPlaybackTest, TypedTempiAreHeardOnlyOnceTypingHasSettled) {
     EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > from + 1000; }));
     {
         const std::vector<int16_t> recorded = server.StopRecording();
-        Sound heardSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
-                         {recorded.begin(), recorded.end()}};
+        Sound heardSound{
+            SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {recorded.begin(), recorded.end()}};
         EXPECT_NEAR(PeakNear(ChannelOf(heardSound, 0), 44100, 440 * 100 / 124.0), 440 * 100 / 124.0,
                     1);
     }
@@ -273,7 +273,8 @@ TEST_F(ConverterPlaybackTest, TheSliderStepsBySecondsAndGoesWhereClickedWithoutA
         ASSERT_TRUE(WaitUntil([&] { return Slider()->value() > before + by + 300; }));
     }
     const QRect groove = Slider()->rect();
-    QTest::mouseClick(Slider(), Qt::LeftButton, {}, QPoint(groove.width() * 3 / 4, groove.center().y()));
+    QTest::mouseClick(Slider(), Qt::LeftButton, {},
+                      QPoint(groove.width() * 3 / 4, groove.center().y()));
     EXPECT_NEAR(Slider()->value(), 45000, 3000);
     ASSERT_TRUE(WaitUntil([&] { return Slider()->value() > 45000 - 3000 + 500; }));
     QTest::mouseClick(Listen(), Qt::LeftButton);  // and a stop

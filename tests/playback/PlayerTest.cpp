@@ -115,7 +115,8 @@ TEST_F(PlayerTest, ThePitchFollowingPlaysTheConvertersFramesSampleForSample) {
                                              "alac", folder / "in.m4a"})
                   .status,
               0);
-    for (const auto& [to, source] : {std::pair{125.0, "in.wav"}, {80.0, "in.wav"}, {125.0, "in.m4a"}}) {
+    for (const auto& [to, source] :
+         {std::pair{125.0, "in.wav"}, {80.0, "in.wav"}, {125.0, "in.m4a"}}) {
         SCOPED_TRACE(testing::Message() << to << " " << source);
         RecordingSink converted;
         ConvertWaveTempo(folder / "in.wav", folder / "out.wav", 100, to, converted);
@@ -232,9 +233,8 @@ TEST_F(PlayerTest, SourcesThatCannotBeReadGiveTheConvertersMessages) {
               }),
               "Die Quelldatei ist ein Ordner");
     // libsndfile's reason in German.
-    EXPECT_EQ(ErrorMessage([&] {
-                  player.Play(folder / "bad.wav", 100, 120, PlayedPitch::kFollowsTempo);
-              }),
+    EXPECT_EQ(ErrorMessage(
+                  [&] { player.Play(folder / "bad.wav", 100, 120, PlayedPitch::kFollowsTempo); }),
               "Die Quelldatei ist keine lesbare Audiodatei (Format nicht erkannt)");
     EXPECT_FALSE(player.playing());
 }
@@ -383,8 +383,8 @@ TEST_F(SixSpeakersTest, EachChannelSoundsOnItsSpeaker) {
         EXPECT_TRUE(heard.ended) << heard.failure;
         const std::vector<int16_t> recorded = server.StopRecording();
         if (player.figures().underruns > 0) GTEST_SKIP() << kRanDry;
-        Sound heardSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100,
-                         {recorded.begin(), recorded.end()}};
+        Sound heardSound{
+            SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, {recorded.begin(), recorded.end()}};
         heardSound.samples.resize(static_cast<std::size_t>(heardSound.frames() * 6));
         for (int channel = 0; channel < 6; ++channel) {
             const std::vector<double> speaker = ChannelOf(heardSound, c.speakerOf[channel]);

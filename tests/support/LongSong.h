@@ -31,15 +31,18 @@ inline void WriteLongSong(const std::string& path, double hertz = 440) {
     tag("data"), put(0xFFFFFFFF, 4);
     std::vector<uint8_t> tone;
     for (int i = 0; i < 44100; ++i) {
-        const auto s = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * hertz * i / 44100)));
+        const auto s =
+            static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * hertz * i / 44100)));
         tone.push_back(static_cast<uint8_t>(s & 0xFF));
         tone.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
     }
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto toneAt = static_cast<off_t>(headerBytes + dataBytes - tone.size());
     const bool written =
-        file >= 0 && write(file, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+        file >= 0 &&
+        write(file, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
         pwrite(file, tone.data(), tone.size(), toneAt) == static_cast<ssize_t>(tone.size());
     if (file >= 0) close(file);
-    if (!written) throw std::runtime_error("long song not made: " + std::string(std::strerror(errno)));
+    if (!written)
+        throw std::runtime_error("long song not made: " + std::string(std::strerror(errno)));
 }

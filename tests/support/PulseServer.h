@@ -1,7 +1,8 @@
 // A PulseAudio server of the test's own for the tests that play sound: a null sink of 44.1 kHz
-// 16-bit stereo (or 5.1: front left and right, centre, LFE, rear left and right) in a fresh folder, the only server this process then reaches (PULSE_SERVER),
-// started and stopped by its PID. What the sink plays is recorded from its monitor with parec.
-// No test depends on a sound server of the machine.
+// 16-bit stereo (or 5.1: front left and right, centre, LFE, rear left and right) in a fresh folder,
+// the only server this process then reaches (PULSE_SERVER), started and stopped by its PID. What
+// the sink plays is recorded from its monitor with parec. No test depends on a sound server of the
+// machine.
 #pragma once
 
 #include <fcntl.h>
@@ -72,11 +73,11 @@ public:
     // sink renders silence ahead while idle).
     void StartRecording() {
         recording_ = folder_ / "monitor.raw";
-        recorder_ = Spawn({"parec", "-d", std::string(kSink) + ".monitor", "--raw",
-                           "--format=s16le", "--rate=44100",
-                           "--channels=" + std::to_string(channels_), "--channel-map=" + Speakers(),
-                           "--latency-msec=10"},
-                          recording_);
+        recorder_ =
+            Spawn({"parec", "-d", std::string(kSink) + ".monitor", "--raw", "--format=s16le",
+                   "--rate=44100", "--channels=" + std::to_string(channels_),
+                   "--channel-map=" + Speakers(), "--latency-msec=10"},
+                  recording_);
         for (int i = 0; i < kGuardSteps && RecordedBytes() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -35,4 +35,3 @@ inline double SteepestStep(const std::vector<int16_t>& recorded) {
         steepest = std::max(steepest, std::abs(double(recorded[i]) - double(recorded[i - 2])));
     return steepest;
 }
-
