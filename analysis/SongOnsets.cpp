@@ -58,6 +58,7 @@ std::vector<double> WithoutRareSpikes(std::vector<double> curve) {
 
 SongOnsets ReadSongOnsets(const std::string& path, ProgressSink& sink) {
     RecordFile file = RecordFile::OpenForReading(path);
+    const RecordFile::Version opened = file.CurrentVersion();
     std::string why;
     SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
     if (!song.IsOpen()) throw Refused(soundfile_messages::kNotAudio, why);
@@ -67,7 +68,10 @@ SongOnsets ReadSongOnsets(const std::string& path, ProgressSink& sink) {
     };
     if (tooShort(info.frames)) throw TempoNotFound(kTooShort);
     SongOnsets read{info.samplerate, std::make_unique<BeatTracker>(info.samplerate), {}, {}};
-    if (tooShort(ReadSong(song, *read.tracker, read.onsets, sink))) throw TempoNotFound(kTooShort);
+    const int64_t frames = ReadSong(song, *read.tracker, read.onsets, sink);
+    // A song cut or rewritten while it was read would be measured on what it no longer is.
+    if (file.CurrentVersion() != opened) throw Refused(soundfile_messages::kSourceChanged);
+    if (tooShort(frames)) throw TempoNotFound(kTooShort);
     // At a rate of a few hertz, seconds of sound fill not one of the tracker's hops.
     if (read.tracker->onsets().empty()) throw TempoNotFound(kTooShort);
     read.curve = WithoutRareSpikes(read.tracker->onsets());

@@ -47,7 +47,7 @@ public:
     // The finishing step: what was read must still be the source, then the tags if carried.
     FinishingStep Finish() {
         return [this](RecordFile& output, int format) {
-            if (file.CurrentVersion() != read_) throw Refused(kSourceChanged);
+            if (file.CurrentVersion() != read_) throw Refused(soundfile_messages::kSourceChanged);
             if (carrying) (*carrying)(output, format);
         };
     }

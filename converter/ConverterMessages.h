@@ -18,8 +18,6 @@ inline constexpr const char* kUnsupportedFormat = "Nicht unterstütztes WAV-Form
 inline constexpr const char* kRatioNotSupported =
     "Das Verhältnis von Ziel- zu Ausgangsgeschwindigkeit muss positiv und endlich sein";
 inline constexpr const char* kTargetIsSource = "Die Zieldatei darf nicht die Quelldatei sein";
-inline constexpr const char* kSourceChanged =
-    "Die Quelldatei hat sich während des Lesens verändert";
 
 inline constexpr const char* kNoOutputFrames =
     "Die Quelldatei ist für dieses Tempoverhältnis zu kurz: die Zieldatei bekäme keinen Frame";

@@ -8,6 +8,8 @@ namespace soundfile_messages {
 
 inline constexpr const char* kNotAudio = "Die Quelldatei ist keine lesbare Audiodatei (%s)";
 inline constexpr const char* kSourceNotRead = "Die Quelldatei ließ sich nicht weiterlesen (%s)";
+inline constexpr const char* kSourceChanged =
+    "Die Quelldatei hat sich während des Lesens verändert";
 inline constexpr const char* kTargetNotMade =
     "Die Zieldatei ließ sich im gewählten Format nicht anlegen (%s)";
 inline constexpr const char* kTargetNotWritten = "Die Zieldatei ließ sich nicht schreiben (%s)";

@@ -1,10 +1,14 @@
 // Tempo detection on songs made here with a known tempo, and on files that have none.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <random>
 
+#include "analysis/DetectBeats.h"
 #include "analysis/DetectTempo.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/RecordingSink.h"
@@ -198,6 +202,33 @@ TEST_F(NoTempo, FilesFailAsTheyDoForTheConverter) {
     WriteBytes(folder / "text.wav", {'h', 'e', 'l', 'l', 'o'});
     const std::string message = ErrorMessage([&] { DetectTempo(folder / "text.wav", sink); });
     EXPECT_EQ(message.rfind("Die Quelldatei ist keine lesbare Audiodatei (", 0), 0u) << message;
+}
+
+// A song that a download or a sync client cuts or rewrites while it is read: every reading of it
+// says so, as the conversions do, rather than measure what it no longer is.
+TEST_F(NoTempo, ASourceThatChangesWhileItIsReadIsRefused) {
+    const Sound song = MakeSong(SongPattern{120, 40});
+    const std::vector<std::pair<const char*, std::function<void(ProgressSink&)>>> readings = {
+        {"tempo", [&](ProgressSink& sink) { DetectTempo(folder / "song.wav", sink); }},
+        {"beats", [&](ProgressSink& sink) { DetectBeats(folder / "song.wav", sink); }}};
+    for (const auto& [name, reading] : readings) {
+        WriteSound(folder / "song.wav", song);
+        RecordingSink sink;
+        bool cut = false;
+        sink.onReport = [&] {
+            if (cut || sink.reports.back() < 50) return;
+            cut = true;
+            const std::string path = folder / "song.wav";
+            ASSERT_EQ(
+                truncate(path.c_str(), static_cast<off_t>(std::filesystem::file_size(path) / 2)),
+                0);
+        };
+        EXPECT_EQ(ErrorMessage([&] { reading(sink); }),
+                  "Die Quelldatei hat sich während des Lesens verändert")
+            << name;
+        EXPECT_TRUE(cut) << name;
+        EXPECT_EQ(sink.finished, 0) << name;
+    }
 }
 
 }  // namespace
