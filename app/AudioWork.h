@@ -31,8 +31,8 @@ public:
                                   double sourceTempo, double targetTempo, ProgressSink& sink,
                                   Pitch pitch) const = 0;
     virtual TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const = 0;
-    // As StraightenTempo (the song's beats on one grid at `targetTempo`, the pitch kept); a work
-    // that cannot straighten says so.
+    // As StraightenTempo (the song's beats on one grid at `targetTempo`, 0 for the song's own
+    // mean tempo, the pitch kept); a work that cannot straighten says so.
     virtual void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                                  double targetTempo, ProgressSink& sink) const {
         (void)sourcePath, (void)targetPath, (void)targetTempo, (void)sink;

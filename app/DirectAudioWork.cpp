@@ -17,7 +17,8 @@ TempoEstimate DirectAudioWork::DetectTempo(const std::string& path, ProgressSink
 
 void DirectAudioWork::StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                                       double targetTempo, ProgressSink& sink) const {
-    ::StraightenTempo(sourcePath, targetPath, targetTempo, sink);
+    ::StraightenTempo(sourcePath, targetPath,
+                      targetTempo != 0 ? std::optional(targetTempo) : std::nullopt, sink);
 }
 
 SongLength DirectAudioWork::LengthOf(const std::string& path) const {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 
 #include "meter/TempoText.h"
@@ -21,6 +22,7 @@
 #include "platform/qt/WindowsLook.h"
 #include "platform/qt/WorkAside.h"
 #include "playback/PlaybackMessages.h"
+#include "straighten/StraighteningMessages.h"
 
 namespace {
 
@@ -229,7 +231,12 @@ void TForm2::Button3Click() {
     warning_.clear();
     const bool ended = WhileBusy(Button3, false, [this]() -> Job {
         if (CheckBox2->isChecked()) {  // the source's own tempo is the song's business
-            const double targetTempo = TextToFloat(Edit4->text().toStdString());
+            // Without a target, the song's own mean tempo.
+            const std::string typed = Edit4->text().toStdString();
+            const bool none = typed.find_first_not_of(' ') == std::string::npos;
+            const double targetTempo = none ? 0 : TextToFloat(typed);
+            if (!none && !(targetTempo > 0 && std::isfinite(targetTempo)))
+                throw Exception(straightening_messages::kTargetTempoNotPositive);
             return [this, source = Edit1->text().toStdString(),
                     target = Edit2->text().toStdString(), targetTempo](ProgressSink& sink) {
                 work_.StraightenTempo(source, target, targetTempo, sink);

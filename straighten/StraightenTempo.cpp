@@ -1,9 +1,14 @@
 #include "straighten/StraightenTempo.h"
 
+#include <cmath>
+
 #include "analysis/DetectBeats.h"
 #include "platform/RecordFile.h"
+#include "platform/Refused.h"
+#include "platform/ReplacementFile.h"
 #include "soundfile/SoundFile.h"
 #include "straighten/BeatMap.h"
+#include "straighten/StraighteningMessages.h"
 
 namespace {
 
@@ -36,6 +41,10 @@ std::pair<int, int64_t> RateAndFrames(const std::string& path) {
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                      std::optional<double> targetTempo, ProgressSink& sink, Tags tags,
                      ExistingTarget existing, int smoothingBeats) {
+    if (targetTempo && !(*targetTempo > 0 && std::isfinite(*targetTempo)))
+        throw Refused(straightening_messages::kTargetTempoNotPositive);
+    // Before the beat pass, which takes a while: a target that cannot be written is said at once.
+    ReplacementFile::CheckTarget(targetPath);
     sink.PathChosen(ConversionPath::kPitchKept);
     ShareOfBar beatPass(sink, 0, kBeatShare);
     const std::vector<double> beats = DetectBeats(sourcePath, beatPass);

@@ -163,6 +163,50 @@ TEST_F(ConverterWindowTest, TempoBegradigenStraightensTheSourceToTheTargetTempo)
     converter.close();
 }
 
+// The straightening's own checks come before its beat pass and name only what it uses; without
+// a target it takes the song's own mean tempo, as the command line does without --to.
+TEST_F(ConverterWindowTest, TempoBegradigenChecksFirstAndWithoutATargetKeepsTheSongsMeanTempo) {
+    const std::string source = folder / "in.wav", target = folder / "out.wav";
+    const std::vector<double> beats = DriftingBeats({0.5, 0.46, 20, 0.002, 0.8, 9});
+    WriteSound(source, DriftingSong(beats));
+    ShowActive(converter);
+    Straighten()->setChecked(true);
+    const struct {
+        std::string target;
+        const char *tempo, *message;
+    } refused[] = {
+        {target, "0", "Die Zielgeschwindigkeit muss positiv und endlich sein."},
+        {target, "-5", "Die Zielgeschwindigkeit muss positiv und endlich sein."},
+        {(folder.path() / "none" / "out.wav").string(), "124", "Der Zielordner existiert nicht."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.tempo);
+        Fill(source, c.target, "", c.tempo);
+        std::vector<int> seen;
+        PaintWatch watch;
+        watch.onPaint = [&] { seen.push_back(Bar()->value()); };
+        Bar()->installEventFilter(&watch);
+        CapturedErrors errors;
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        Bar()->removeEventFilter(&watch);
+        EXPECT_EQ(errors.texts, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](int value) { return value > 0; }))
+            << "the beat pass ran first";
+        EXPECT_FALSE(std::filesystem::exists(c.target));
+    }
+    Fill(source, target, "", "");
+    CapturedErrors errors;
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join("; ").toStdString();
+    const std::vector<double> markers = MarkersIn(ReadSound(target));
+    ASSERT_EQ(markers.size(), beats.size());
+    const double period = (beats.back() - beats.front()) / double(beats.size() - 1);
+    for (std::size_t i = 1; i < markers.size(); ++i)
+        EXPECT_NEAR(markers[i] - markers[0], period * double(i), 0.02) << i;
+    Straighten()->setChecked(false);
+    converter.close();
+}
+
 class PlainSpeedChange : public ConverterWindowTest {
 protected:
     PlainSpeedChange() {
