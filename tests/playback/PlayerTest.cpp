@@ -283,24 +283,30 @@ TEST_F(PlayerTest, NoStepIsHeardAtAStopASeekOrTheSongsEnd) {
         for (const Event event : {Event::kEnd, Event::kStop, Event::kSeek}) {
             SCOPED_TRACE(testing::Message() << "event " << static_cast<int>(event) << ", pitch "
                                             << static_cast<int>(pitch));
-            server.StartRecording();
-            HeardSink heard;
-            Player player(heard);
-            player.Play(folder / (event == Event::kEnd ? "short.wav" : "long.wav"), 100, 100,
-                        pitch);
-            if (event == Event::kEnd) {
-                EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
-                EXPECT_TRUE(heard.ended) << heard.failure;
-            } else {
-                ASSERT_TRUE(heard.WaitForPosition(44100 / 2, kGuard));
-                if (event == Event::kSeek) {
-                    player.Seek(10 * 44100);
-                    ASSERT_TRUE(heard.WaitForPosition(10 * 44100 + 44100 / 2, kGuard));
+            // What was heard, once a run kept up in real time: a busy machine gets three tries.
+            const auto heardOnce = [&](bool& ranDry) {
+                server.StartRecording();
+                HeardSink heard;
+                Player player(heard);
+                player.Play(folder / (event == Event::kEnd ? "short.wav" : "long.wav"), 100, 100,
+                            pitch);
+                if (event == Event::kEnd) {
+                    EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
+                    EXPECT_TRUE(heard.ended) << heard.failure;
+                } else {
+                    EXPECT_TRUE(heard.WaitForPosition(44100 / 2, kGuard));
+                    if (event == Event::kSeek) {
+                        player.Seek(10 * 44100);
+                        EXPECT_TRUE(heard.WaitForPosition(10 * 44100 + 44100 / 2, kGuard));
+                    }
                 }
-            }
-            const bool ranDry = player.figures().underruns > 0;
-            player.Stop();
-            const std::vector<int16_t> recorded = server.StopRecording();
+                ranDry = player.figures().underruns > 0;
+                player.Stop();
+                return server.StopRecording();
+            };
+            bool ranDry = true;
+            std::vector<int16_t> recorded;
+            for (int attempt = 0; attempt < 3 && ranDry; ++attempt) recorded = heardOnce(ranDry);
             if (ranDry) GTEST_SKIP() << kRanDry;
             EXPECT_GT(Sounding(recorded).frames(), 44100 * 4 / 10);
             EXPECT_LT(SteepestStep(recorded), 1.5 * kToneStep);
