@@ -15,12 +15,7 @@
 #include "platform/Exceptions.h"
 #include "playback/PlaybackSink.h"
 #include "playback/SongPlayer.h"
-
-// A song's length, as a player plays it: none where it cannot be read.
-struct SongLength {
-    int64_t frames = 0;
-    int rate = 0;
-};
+#include "soundfile/SongLength.h"
 
 class AudioWork {
 public:

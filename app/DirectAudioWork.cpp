@@ -1,8 +1,6 @@
 #include "app/DirectAudioWork.h"
 
-#include "platform/RecordFile.h"
 #include "playback/Player.h"
-#include "soundfile/SoundFile.h"
 #include "straighten/StraightenTempo.h"
 
 void DirectAudioWork::ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
@@ -23,11 +21,7 @@ void DirectAudioWork::StraightenTempo(const std::string& sourcePath, const std::
 
 SongLength DirectAudioWork::LengthOf(const std::string& path) const {
     try {
-        const RecordFile file = RecordFile::OpenForReading(path);
-        std::string why;
-        const SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
-        if (!song.IsOpen()) return {};
-        return {song.info().frames, song.info().samplerate};
+        return ReadSongLength(path);
     } catch (const std::exception&) {
         return {};
     }

@@ -284,10 +284,9 @@ void TForm2::Button6Click() {
     player_->Play(Edit1->text().toStdString(), played.first, played.second,
                   CheckBox1->isChecked() ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
     playedTempi_ = tempi;
-    length_ = {player_->frames(), player_->rate()};
+    TakeLength({player_->frames(), player_->rate()});
     Button6->setText(kStopCaption);
     const QSignalBlocker quiet(TrackBar1);
-    TrackBar1->setRange(0, SliderAt(length_.frames));
     const bool fromStart = start <= 0 || start >= length_.frames;
     if (!fromStart) player_->Seek(start);
     TrackBar1->setValue(fromStart ? 0 : SliderAt(start));
@@ -309,22 +308,23 @@ void TForm2::TypingSettled() {
 
 void TForm2::SourceChanged() {
     StopPlaying();
-    length_ = {};
-    {
-        const QSignalBlocker quiet(TrackBar1);
-        TrackBar1->setRange(0, 0);
-    }
+    TakeLength({});
     ShowPlayed(0);
     sourceSettles_.start();
 }
 
 void TForm2::LengthFound(const std::string& path, SongLength length) {
     if (path != Edit1->text().toStdString() || (player_ && player_->playing())) return;
+    TakeLength(length);
+    ShowPlayed(0);
+}
+
+// The slider's range follows; it stands at the start.
+void TForm2::TakeLength(SongLength length) {
     length_ = length;
     const QSignalBlocker quiet(TrackBar1);
     TrackBar1->setRange(0, SliderAt(length_.frames));
     TrackBar1->setValue(0);
-    ShowPlayed(0);
 }
 
 void TForm2::WrittenLengthFound(const std::string& path, SongLength length) {

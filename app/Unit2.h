@@ -76,6 +76,7 @@ private:
     void TypingSettled();
     void SourceChanged();
     void LengthFound(const std::string& path, SongLength length);
+    void TakeLength(SongLength length);
     void WrittenLengthFound(const std::string& path, SongLength length);
     void StopPlaying();
     // The slider counts milliseconds of the source, so that a song of any length fits it.

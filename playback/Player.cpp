@@ -129,10 +129,7 @@ struct Player::Playing {
         for (int64_t k = 0; k < count; ++k) {
             float* frame = out + k * channels;
             if (k < made) {
-                if (gain < gainTarget)
-                    gain = std::min(gainTarget, gain + step);
-                else if (gain > gainTarget)
-                    gain = std::max(gainTarget, gain - step);
+                StepGain(step);
                 for (int c = 0; c < channels; ++c) frame[c] *= gain;
                 std::copy(frame, frame + channels, lastHeard.begin());
                 tailLeft = fadeFrames;
@@ -145,10 +142,15 @@ struct Player::Playing {
                 for (int c = 0; c < channels; ++c) frame[c] = lastHeard[c] * left;
             }
             if (gainTarget == 0)
-                gain = std::max(0.0f, gain - step);  // a fade out ends though nothing comes
+                StepGain(step);  // a fade out ends though nothing comes
             else if (heard)
                 gain = 0;  // what comes after a gap fades in
         }
+    }
+
+    void StepGain(float step) {
+        gain = gain < gainTarget ? std::min(gainTarget, gain + step)
+                                 : std::max(gainTarget, gain - step);
     }
 
     bool Silenced() const { return gainTarget == 0 && gain <= 0; }

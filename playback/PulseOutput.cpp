@@ -57,8 +57,8 @@ PulseOutput::PulseOutput(const StreamFormat& format, Render render, Lost lost)
     const bool looping = pa_threaded_mainloop_start(loop_) >= 0;
     if (looping) {
         // A server that takes the connection but never answers (stopped, hung) is given up on.
-        connectTimeout_ = pa_context_rttime_new(
-            context_, pa_rtclock_now() + 2 * PA_USEC_PER_SEC,
+        connectTimeout_ = After(
+            2 * PA_USEC_PER_SEC,
             [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
                 auto* output = static_cast<PulseOutput*>(self);
                 if (!output->started_) output->Lose(PA_ERR_TIMEOUT);
@@ -135,8 +135,8 @@ bool PulseOutput::WaitUntil(const std::function<bool()>& done, std::chrono::mill
         pa_threaded_mainloop* loop;
         bool rung = false;
     } alarm{loop_};
-    pa_time_event* event = pa_context_rttime_new(
-        context_, pa_rtclock_now() + static_cast<pa_usec_t>(most.count()) * PA_USEC_PER_MSEC,
+    pa_time_event* event = After(
+        static_cast<pa_usec_t>(most.count()) * PA_USEC_PER_MSEC,
         [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
             auto* alarm = static_cast<Alarm*>(data);
             alarm->rung = true;
@@ -146,6 +146,10 @@ bool PulseOutput::WaitUntil(const std::function<bool()>& done, std::chrono::mill
     while (event && !alarm.rung && !done()) pa_threaded_mainloop_wait(loop_);
     if (event) pa_threaded_mainloop_get_api(loop_)->time_free(event);
     return done();
+}
+
+pa_time_event* PulseOutput::After(pa_usec_t wait, pa_time_event_cb_t ring, void* data) {
+    return pa_context_rttime_new(context_, pa_rtclock_now() + wait, ring, data);
 }
 
 // Wakes a waiting caller; a state that is no longer good is the server out of reach.

@@ -81,6 +81,8 @@ private:
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void OnUnderflow(pa_stream* stream, void* self);
     void ConnectStream();
+    // With the lock held: `ring` runs on the loop once `wait` has passed (freed by the caller).
+    pa_time_event* After(pa_usec_t wait, pa_time_event_cb_t ring, void* data);
     void StateChanged(bool good);
     // Tells `lost_`, once, why the server is out of reach.
     void Lose(int error);

@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "analysis/DetectBeats.h"
-#include "platform/RecordFile.h"
 #include "platform/Refused.h"
 #include "platform/ReplacementFile.h"
-#include "soundfile/SoundFile.h"
+#include "soundfile/SongLength.h"
 #include "straighten/BeatMap.h"
 #include "straighten/StraighteningMessages.h"
 
@@ -28,14 +27,6 @@ private:
     int64_t from_, to_;
 };
 
-// The source's rate and length as the stretcher will read them.
-std::pair<int, int64_t> RateAndFrames(const std::string& path) {
-    RecordFile file = RecordFile::OpenForReading(path);
-    std::string why;
-    const SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
-    return {song.info().samplerate, song.info().frames};
-}
-
 }  // namespace
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
@@ -48,8 +39,8 @@ void StraightenTempo(const std::string& sourcePath, const std::string& targetPat
     sink.PathChosen(ConversionPath::kPitchKept);
     ShareOfBar beatPass(sink, 0, kBeatShare);
     const std::vector<double> beats = DetectBeats(sourcePath, beatPass);
-    const auto [rate, frames] = RateAndFrames(sourcePath);
-    const BeatMap mapped = MapBeats(beats, rate, frames, targetTempo, smoothingBeats);
+    const SongLength song = ReadSongLength(sourcePath);
+    const BeatMap mapped = MapBeats(beats, song.rate, song.frames, targetTempo, smoothingBeats);
     ShareOfBar stretchPasses(sink, kBeatShare, 100);
     StretchByTimeMap(sourcePath, targetPath, mapped.map, mapped.speed, mapped.targetTempo,
                      stretchPasses, tags, existing);

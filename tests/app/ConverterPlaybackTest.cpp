@@ -72,8 +72,10 @@ TEST_F(ConverterPlaybackTest, AnhoerenPlaysAtTheFieldsTempiAndFollowsThem) {
     EXPECT_TRUE(WaitUntil([&] { return Slider()->value() > 0; }));
     Edit("Edit4")->setText("200");  // twice the speed: 30 s, once typing has settled
     EXPECT_TRUE(WaitUntil([&] { return Time().endsWith(" / 0:30"); })) << Time().toStdString();
-    Edit("Edit4")->setText("2x");  // while typing: the last tempi play on, no error box
-    EXPECT_FALSE(WaitUntil([&] { return !Time().endsWith(" / 0:30"); }, 1000));
+    Edit("Edit4")->setFocus();
+    Edit("Edit4")->setText("2x");  // no tempo: the last tempi play on once it settles, no box
+    QTest::keyClick(Edit("Edit4"), Qt::Key_Return);
+    EXPECT_TRUE(Time().endsWith(" / 0:30")) << Time().toStdString();
     EXPECT_EQ(Listen()->text(), "Stopp");
     KeepPitch()->setChecked(true);
     EXPECT_EQ(Listen()->text(), "Stopp");
