@@ -4,7 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/BeatLine.h"
+#include "analysis/BeatCurve.h"
+#include "analysis/BeatFollower.h"
 #include "analysis/BeatSalience.h"
 #include "analysis/DetectTempo.h"
 #include "analysis/NthSmallest.h"
@@ -16,16 +17,17 @@ namespace {
 constexpr std::size_t kStretchBeats = 16;  // a stretch of the song that keeps about one tempo
 constexpr double kFirstReach = 0.040;      // seconds around a tracked beat: its attack lies there
 constexpr double kSecondReach = 0.015;     // around the shared offset
-constexpr long kNeighbours = 4;            // on either side, for the line a beat should be near
-constexpr double kStray = 0.012;           // seconds off that line: not the beat's own attack
+constexpr long kNeighbours = 4;            // on either side, for the curve a beat should be near
+constexpr double kStray = 0.012;           // seconds off that curve: not the beat's own attack
+constexpr double kLeastShare = 0.5;        // of the song with beats, else too few to follow
 
-// Whether the tracked beats stand out of the curve: in stretches of kStretchBeats, half of them
-// overlapping, each with its own period, at least half as clearly as a song's steady beat, in
-// four stretches of five. Where the tracker loses the beat for longer, it comes back at another
-// phase, and a straightened copy would jump there.
-bool BeatsCanBeFollowed(const std::vector<double>& beats, const std::vector<double>& curve,
-                        double hop, ProgressSink& sink) {
-    std::vector<double> confidences;
+// The share of the song (0 to 1) in which the beats stand out of the curve: of its stretches of
+// kStretchBeats, half of them overlapping, each with its own period, those where the beats do at
+// least half as clearly as a song's steady beat. The rest is a break, a pad, a spoken part, or
+// sound without a beat.
+double ShareWithBeats(const std::vector<double>& beats, const std::vector<double>& curve,
+                      double hop, ProgressSink& sink) {
+    std::size_t stretches = 0, standingOut = 0;
     for (std::size_t from = 0; from + kStretchBeats <= beats.size(); from += kStretchBeats / 2) {
         sink.Working();
         const double first = beats[from], last = beats[from + kStretchBeats - 1];
@@ -36,11 +38,20 @@ bool BeatsCanBeFollowed(const std::vector<double>& beats, const std::vector<doub
         if (end <= begin) continue;
         const std::vector<double> stretch(curve.begin() + static_cast<std::ptrdiff_t>(begin),
                                           curve.begin() + static_cast<std::ptrdiff_t>(end));
-        confidences.push_back(Confidence(
-            BeatSalience(stretch, period / hop, first / hop - static_cast<double>(begin))));
+        ++stretches;
+        standingOut +=
+            Confidence(BeatSalience(stretch, period / hop,
+                                    first / hop - static_cast<double>(begin))) >= kLeastConfidence;
     }
-    if (confidences.empty()) return false;
-    return NthSmallest(confidences, confidences.size() / 5) >= kLeastConfidence;
+    return stretches > 0 ? static_cast<double>(standingOut) / static_cast<double>(stretches) : 0;
+}
+
+// The refusal of a song with too few beats in all, saying how much of it had some.
+TempoNotFound TooFewBeats(double share) {
+    if (share <= 0) return TempoNotFound(kNoSteadyTempo);
+    return TempoNotFound(std::string(kNoSteadyTempo) + ": Schläge nur in " +
+                         std::to_string(static_cast<int>(std::lround(share * 100))) +
+                         " % des Lieds");
 }
 
 // Each beat on the strongest attack within `reach` of its tracked time moved by `offset`, where
@@ -113,49 +124,64 @@ std::vector<double> WithinTheBeat(const std::vector<double>& beats,
             beats.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
-// A line through a beat's neighbours (by least squares over beat numbers), at the beat: with
-// the neighbours that stray from the line themselves left out one by one, so that one misplaced
-// beat does not bend it. None where fewer than three neighbours stay.
-std::optional<double> LineThroughNeighbours(const std::vector<double>& beats, long i) {
+// A curve through a beat's neighbours (BeatCurve), at the beat: with the neighbours that stray
+// from it themselves left out one by one, so that one misplaced beat does not bend it. None where
+// fewer than four neighbours stay.
+std::optional<double> CurveThroughNeighbours(const std::vector<double>& beats, long i) {
     const auto count = static_cast<long>(beats.size());
     std::vector<long> used;
     for (long j = std::max(0L, i - kNeighbours); j <= std::min(count - 1, i + kNeighbours); ++j)
         if (j != i) used.push_back(j);
-    while (used.size() >= 3) {
-        const BeatLine line = LineThroughBeats(beats, used, i);
+    while (used.size() >= 4) {
+        const BeatCurve curve = CurveThroughBeats(beats, used, i);
         const auto off = [&](long j) {
-            return std::fabs(beats[static_cast<std::size_t>(j)] - line.AtBeat(i, j));
+            return std::fabs(beats[static_cast<std::size_t>(j)] - curve.AtBeat(j));
         };
         const auto worst = std::max_element(used.begin(), used.end(),
                                             [&](long a, long b) { return off(a) < off(b); });
-        if (off(*worst) <= kStray) return line.at;
+        if (off(*worst) <= kStray) return curve.at;
         used.erase(worst);
     }
     return std::nullopt;
 }
 
-// Each beat that strays from the line through its neighbours by more than kStray goes onto the
-// line: its attack was another part's (a fill, a chord pushed ahead, a hi-hat), and a copy
+// Each beat that strays from the curve through its neighbours by more than kStray goes onto the
+// curve: its attack was another part's (a fill, a chord pushed ahead, a hi-hat), and a copy
 // straightened on it would move the music around it. A player's own push or lag of a few ms
 // stays.
-std::vector<double> StraysOnTheLine(const std::vector<double>& beats) {
+std::vector<double> StraysOnTheCurve(const std::vector<double>& beats) {
     std::vector<double> result = beats;
     for (std::size_t i = 0; i < beats.size(); ++i) {
-        const auto line = LineThroughNeighbours(beats, static_cast<long>(i));
-        if (line && std::fabs(beats[i] - *line) > kStray) result[i] = *line;
+        const auto curve = CurveThroughNeighbours(beats, static_cast<long>(i));
+        if (curve && std::fabs(beats[i] - *curve) > kStray) result[i] = *curve;
     }
     return result;
 }
 
 }  // namespace
 
-std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink) {
+std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, TempoRange range) {
     const SongOnsets song = ReadSongOnsets(path, sink);
-    const std::vector<double> tracked = song.tracker->Beats();
+    const std::vector<double> trackerBeats = song.tracker->Beats();
     sink.Working();
-    if (tracked.size() < kStretchBeats ||
-        !BeatsCanBeFollowed(tracked, song.curve, song.tracker->hopSeconds(), sink))
-        throw TempoNotFound(kNoSteadyTempo);
+    if (trackerBeats.size() < kStretchBeats) throw TempoNotFound(kNoSteadyTempo);
+    const double hop = song.tracker->hopSeconds();
+    // The beat at the level the song's tempo is read at; where none is read (too little of the
+    // song keeps a beat), the tracker's, for the refusal to say how much.
+    double period = 0;
+    try {
+        period = 60 / TempoOf(song, sink, range).bpm;
+    } catch (const TempoNotFound&) {
+        std::vector<double> intervals;
+        for (std::size_t i = 1; i < trackerBeats.size(); ++i)
+            intervals.push_back(trackerBeats[i] - trackerBeats[i - 1]);
+        period = NthSmallest(intervals, intervals.size() / 2);
+    }
+    std::vector<double> tracked;
+    for (double at : FollowBeats(song.curve, period / hop)) tracked.push_back(at * hop);
+    if (tracked.size() < kStretchBeats) throw TempoNotFound(kNoSteadyTempo);
+    if (const double share = ShareWithBeats(tracked, song.curve, hop, sink); share < kLeastShare)
+        throw TooFewBeats(share);
     const std::vector<float> onsets = AttackCurve(song.onsets.energies());
     const double block = song.blockSeconds();
     // The tracker's beats lie on its hops, late or early by the same amount through a song: that
@@ -167,8 +193,8 @@ std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink) {
     if (offsets.empty()) throw TempoNotFound(kNoSteadyTempo);
     const double offset = NthSmallest(offsets, offsets.size() / 2);
     std::vector<double> beats =
-        StraysOnTheLine(OnAttacks(WithinTheBeat(tracked, song.curve, song.tracker->hopSeconds()),
-                                  onsets, block, offset, kSecondReach));
+        StraysOnTheCurve(OnAttacks(WithinTheBeat(tracked, song.curve, song.tracker->hopSeconds()),
+                                   onsets, block, offset, kSecondReach));
     if (beats.size() < 2) throw TempoNotFound(kNoSteadyTempo);
     // Never out of order, never before the song.
     for (std::size_t i = 0; i < beats.size(); ++i)

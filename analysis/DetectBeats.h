@@ -1,17 +1,21 @@
-// The beat times of a song whose tempo may drift: qm-dsp's tracker follows the tempo beat by
-// beat (no straight grid is fitted over them); each beat is then placed on the attack near it
-// (1.5 ms blocks rather than the tracker's 11.6 ms), at the offset from the tracker that the
-// song's beats share, and a beat that strays from the line through its neighbours by more than
-// 12 ms goes onto that line (its attack was another part's: a fill, a pushed chord, a hi-hat).
-// Refuses as DetectTempo does: a file too short to tell, and sound in which no beat can be
-// followed ("Kein gleichmäßiges Tempo erkannt": the tracked beats stand out of the onset curve
-// in fewer than four stretches of the song in five).
+// The beat times of a song whose tempo may drift, ramp or step: the beat is followed from one to
+// the next through qm-dsp's onset curve (BeatFollower), at the level of the beat that DetectTempo
+// reads; each beat is then placed on the attack near it (1.5 ms blocks rather than the curve's
+// 11.6 ms), at the offset from the curve's beats that the song's beats share, and a beat that
+// strays from the curve through its neighbours by more than 12 ms goes onto that curve (its
+// attack was another part's: a fill, a pushed chord, a hi-hat). Through a break the beat goes on
+// at the tempo around it. Refuses as DetectTempo does: a file too short to tell, and a song in
+// which too few beats can be followed ("Kein gleichmäßiges Tempo erkannt", with the share of the
+// song that had beats where some had: beats stand out of the onset curve in less than half of
+// it).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "analysis/TempoRange.h"
 #include "converter/ProgressSink.h"
 
-// Seconds from the song's start, rising. Reports the share read (0 to 100), then Finished.
-std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink);
+// Seconds from the song's start, rising, at the level of the beat that DetectTempo reads in
+// `range`. Reports the share read (0 to 100), then Finished.
+std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, TempoRange range = {});

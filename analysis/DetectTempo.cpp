@@ -316,10 +316,43 @@ std::pair<std::optional<BeatGrid>, double> FromTheCurve(const std::vector<double
     return {std::nullopt, 0};
 }
 
+// Where the tempo wanders by more than a few percent (the tempo over 16 beats, of the 5th and the
+// 95th percentile, more than 6 % apart), the tempo the song spends most of its time at: the
+// median of those tempi, in BPM; none for a song that keeps one tempo. A grid over the whole
+// song would be fitted to its steadiest stretch, often an extreme.
+std::optional<double> WanderingTempo(const std::vector<double>& beats) {
+    constexpr std::size_t kWindow = 16;
+    constexpr double kWanders = 0.06;
+    if (beats.size() < 2 * kWindow) return std::nullopt;
+    std::vector<double> tempi;
+    for (std::size_t i = 0; i + kWindow < beats.size(); ++i)
+        tempi.push_back(60.0 * kWindow / (beats[i + kWindow] - beats[i]));
+    const double median = NthSmallest(tempi, tempi.size() / 2);
+    const double low = NthSmallest(tempi, tempi.size() / 20);
+    const double high = NthSmallest(tempi, tempi.size() - 1 - tempi.size() / 20);
+    if (high - low <= kWanders * median) return std::nullopt;
+    return median;
+}
+
+// `tempo` at the metrical level of `level`, the nearer of its simple relatives.
+double AtLevelOf(double tempo, double level) {
+    double best = tempo;
+    for (double ratio : {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 1.0, 4.0 / 3, 1.5, 2.0, 3.0, 4.0})
+        if (std::fabs(std::log(tempo * ratio / level)) < std::fabs(std::log(best / level)))
+            best = tempo * ratio;
+    return best;
+}
+
 }  // namespace
 
 TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range) {
     const SongOnsets song = ReadSongOnsets(path, sink);
+    const TempoEstimate estimate = TempoOf(song, sink, range);
+    sink.Finished();
+    return estimate;
+}
+
+TempoEstimate TempoOf(const SongOnsets& song, ProgressSink& sink, TempoRange range) {
     const double hop = song.tracker->hopSeconds();
     const std::vector<double>& curve = song.curve;
     const std::vector<float>& onsets = song.onsets.values();
@@ -363,7 +396,12 @@ TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRang
     const std::optional<BeatGrid> half = HalfOf(*grid, onsets, block);
     const bool twiceAsFast = 2 * 60 / grid->period <= range.highest * 1.001 &&
                              PulseIsTwiceAsFast(*grid, half, curve, hop);
-    const double bpm = 60 / MeasuredPeriod(*grid, half, onsets, block) * (twiceAsFast ? 2 : 1);
-    sink.Finished();
+    double bpm = 60 / MeasuredPeriod(*grid, half, onsets, block) * (twiceAsFast ? 2 : 1);
+    // A song whose tempo wanders has no one tempo: where it spends most of its time, at the level
+    // chosen, and said to be unsure.
+    if (const std::optional<double> wandering = WanderingTempo(beats)) {
+        bpm = AtLevelOf(*wandering, bpm);
+        confidence *= kUnsure;
+    }
     return {InsideRange(bpm, range), confidence};
 }

@@ -4,9 +4,11 @@
 // onset curve repeats after most), and measured on its halves or quarters where the music keeps
 // those too; of the pulses related to it by 3/2 and 4/3, the one the music keeps most, and that
 // divides the bar the music repeats after, is the beat; the octave is that pulse where it lies
-// inside the range asked for, else the one inside it. Reads every file the converter reads, and
-// fails as it does; a song without a steady beat, or too short to tell, raises TempoNotFound
-// rather than a guess.
+// inside the range asked for, else the one inside it. A song whose tempo wanders by more than a
+// few percent gets the tempo it spends most of its time at (its median over 16 beats), at that
+// level, with its confidence lowered as for two related pulses. Reads every file the converter
+// reads, and fails as it does; a song without a steady beat, or too short to tell, raises
+// TempoNotFound rather than a guess.
 #pragma once
 
 #include <string>
@@ -32,3 +34,7 @@ public:
 
 // Reports the share of the file read (0 to 100), then Finished.
 TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink, TempoRange range = {});
+
+struct SongOnsets;
+// The same of a song read already; reports Working only.
+TempoEstimate TempoOf(const SongOnsets& song, ProgressSink& sink, TempoRange range = {});

@@ -144,9 +144,25 @@ std::optional<std::pair<std::vector<double>, std::vector<double>>> KitSong(const
     return std::pair{band, beats};
 }
 
-// The source's row and the copies' rows for one song.
+// The largest distance, in ms, between the markers of a copy and those of the pitch-keeping
+// path's copy at `from` to `to`; none where they differ in number.
+std::optional<double> AgainstKept(const std::string& source, const std::vector<double>& markers,
+                                  double from, double to, const std::filesystem::path& folder) {
+    SilentSink sink;
+    const std::string kept = (folder / "kept.wav").string();
+    ConvertWaveTempo(source, kept, from, to, sink, Pitch::kKept);
+    const std::vector<double> own = MarkersIn(ReadSound(kept));
+    if (own.size() != markers.size()) return std::nullopt;
+    double largest = 0;
+    for (std::size_t i = 0; i < own.size(); ++i)
+        largest = std::max(largest, std::fabs(own[i] - markers[i]) * 1000);
+    return largest;
+}
+
+// The source's row and the copies' rows for one song; a steady song's (at `steady` BPM) also
+// against the pitch-keeping path.
 void Measure(const std::string& name, const Sound& made, std::optional<double> to,
-             const std::filesystem::path& folder) {
+             const std::filesystem::path& folder, std::optional<double> steady = std::nullopt) {
     SilentSink sink;
     const std::string source = (folder / "song.wav").string();
     WriteSound(source, made);
@@ -154,7 +170,7 @@ void Measure(const std::string& name, const Sound& made, std::optional<double> t
     const std::vector<double> own = MarkersIn(made);
     PrintRow(name.c_str(), "source", FitToGrid(own, std::nullopt), HeldTonePitch(made),
              static_cast<double>(made.frames()) / made.rate, 0, std::nullopt);
-    for (const int smoothing : {0, 2, 4}) {
+    for (const int smoothing : {0, 4, kStraighteningSmoothing, 8}) {
         const std::string target = (folder / "straight.wav").string();
         const Clock::time_point start = Clock::now();
         try {
@@ -179,6 +195,13 @@ void Measure(const std::string& name, const Sound& made, std::optional<double> t
         if (markers.size() != own.size())
             std::printf("  (markers: %zu in the copy, %zu in the source)\n", markers.size(),
                         own.size());
+        if (steady) {
+            const auto off = AgainstKept(source, markers, *steady, to.value_or(*steady), folder);
+            if (off)
+                std::printf("  against -k: largest %.2f ms\n", *off);
+            else
+                std::printf("  against -k: the markers differ in number\n");
+        }
     }
 }
 
@@ -214,17 +237,28 @@ int main(int argc, char** argv) {
         Drift drift;
         std::optional<double> to;
         bool kit;  // Hydrogen's samples rather than drums drawn here
+        Playing playing;
+        std::optional<double> steady;  // BPM, where the pulse keeps one tempo
     } songs[] = {
-        {"drift 120->130, own", {0.5, 0.46, 60, 0.003, 0.8, 1}, std::nullopt, false},
-        {"drift 120->130, 124", {0.5, 0.46, 60, 0.003, 0.8, 1}, 124.0, false},
-        {"drift 130->110, 100", {0.4615, 0.5455, 90, 0.004, 1.3, 2}, 100.0, false},
-        {"drift 118->124, own", {0.508, 0.484, 120, 0.003, 0.5, 3}, std::nullopt, false},
-        {"kit 100->108, own", {0.6, 0.555, 60, 0.005, 0.6, 11}, std::nullopt, true},
-        {"kit 140->128, 132", {0.4286, 0.469, 60, 0.004, 0.6, 12}, 132.0, true},
+        {"drift 120->130, own", {0.5, 0.46, 60, 0.003, 0.8, 1}, std::nullopt, false, {}, {}},
+        {"drift 120->130, 124", {0.5, 0.46, 60, 0.003, 0.8, 1}, 124.0, false, {}, {}},
+        {"drift 130->110, 100", {0.4615, 0.5455, 90, 0.004, 1.3, 2}, 100.0, false, {}, {}},
+        {"drift 118->124, own", {0.508, 0.484, 120, 0.003, 0.5, 3}, std::nullopt, false, {}, {}},
+        {"kit 100->108, own", {0.6, 0.555, 60, 0.005, 0.6, 11}, std::nullopt, true, {}, {}},
+        {"kit 140->128, 132", {0.4286, 0.469, 60, 0.004, 0.6, 12}, 132.0, true, {}, {}},
+        // The pulse steady or drifting, each part's hits scattered around it; the markers on it.
+        {"steady 120, 3 ms", {0.5, 0.5, 90, 0, 0.8, 21}, 120.0, false, {0.003}, 120.0},
+        {"steady 120, 5 ms", {0.5, 0.5, 90, 0, 0.8, 22}, 120.0, false, {0.005}, 120.0},
+        {"steady 120, 8 ms, 126", {0.5, 0.5, 90, 0, 0.8, 23}, 126.0, false, {0.008}, 120.0},
+        {"drift 116->126, 5 ms", {0.517, 0.476, 90, 0, 0.8, 24}, 120.0, false, {0.005}, {}},
+        // A break of 40 s without drums and bass in 100 s.
+        {"break 124, 40 s", {0.4839, 0.4839, 100, 0.002, 0.8, 25}, 124.0, false, {0, 30, 70}, {}},
+        {"break drift, 30 s", {0.5, 0.47, 90, 0.003, 0.8, 26}, 124.0, false, {0, 40, 70}, {}},
     };
     for (const auto& song : songs) {
         if (!song.kit) {
-            Measure(song.name, DriftingSong(DriftingBeats(song.drift)), song.to, folder);
+            Measure(song.name, DriftingSong(DriftingBeats(song.drift), song.playing), song.to,
+                    folder, song.steady);
         } else if (const auto made = KitSong(song.drift)) {
             Measure(song.name, Marked(made->first, 44100, made->second), song.to, folder);
         }

@@ -62,7 +62,8 @@ constexpr const char* kHelp =
     "                        Nachkommastellen und Punkt, SICHERHEIT von 0 bis 1)\n"
     "      --range MIN-MAX   erkannte Tempi in diesem Bereich (Vorgabe: 70-180); der\n"
     "                        Puls der Musik, wenn er darin liegt, sonst sein Doppeltes\n"
-    "                        oder seine Hälfte; MAX mindestens 2 × MIN\n"
+    "                        oder seine Hälfte; MAX mindestens 2 × MIN; auch für die\n"
+    "                        Schläge von --beats und --straighten\n"
     "      --straighten      das Tempo begradigen: jeden Schlag eines Lieds, dessen Tempo\n"
     "                        schwankt, auf ein gleichmäßiges Raster mit --to NACH legen\n"
     "                        (ohne --to: das mittlere Tempo des Lieds); die Tonhöhe bleibt\n"
@@ -98,15 +99,14 @@ void CheckReadingOnly(const Arguments& a) {
     const char* const option = a.detect ? "--detect" : "--beats";
     if (a.detect && a.beats) throw UsageError("--detect und --beats schließen einander aus");
     if (a.from || TempoFromSource(a) || a.to || a.ratio || a.outputDir || a.format || a.list ||
-        a.force || a.keepPitch || a.noTags || a.straighten || (a.beats && a.range))
-        throw UsageError(std::string(option) + (a.detect ? " nimmt nur DATEI... und --range, -j, -q"
-                                                         : " nimmt nur DATEI... und -j, -q"));
+        a.force || a.keepPitch || a.noTags || a.straighten)
+        throw UsageError(std::string(option) + " nimmt nur DATEI... und --range, -j, -q");
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
 }
 
 void CheckRangeWithDetection(const Arguments& a) {
-    if (a.range && !a.detect && !a.beats && !a.fromAuto)
-        throw UsageError("--range gilt nur mit --detect oder --from auto");
+    if (a.range && !a.detect && !a.beats && !a.fromAuto && !a.straighten)
+        throw UsageError("--range gilt nur mit --detect, --beats, --straighten oder --from auto");
 }
 
 // `format` printed with `values`, as a string.
@@ -169,7 +169,8 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
             if (options.straighten) {
                 StraightenTempo(c.source, c.target,
                                 c.targetTempo > 0 ? std::optional(c.targetTempo) : std::nullopt,
-                                sink, options.tags, existing);
+                                sink, options.tags, existing, kStraighteningSmoothing,
+                                options.range);
             } else {
                 const double from = c.sourceTempo ? *c.sourceTempo
                                     : options.fromTag
@@ -234,8 +235,8 @@ int main(int argc, char** argv) {
                            });
     } else if (arguments.beats) {
         result = PrintEach(arguments.operands, jobs, display,
-                           [](const std::string& file, ProgressSink& sink) {
-                               return BeatLines(file, DetectBeats(file, sink));
+                           [&](const std::string& file, ProgressSink& sink) {
+                               return BeatLines(file, DetectBeats(file, sink, range));
                            });
     } else {
         result = Convert(set.conversions,

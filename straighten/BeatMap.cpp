@@ -2,27 +2,88 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
-#include "analysis/BeatLine.h"
+#include "analysis/BeatCurve.h"
+#include "analysis/NthSmallest.h"
 
 namespace {
 
-constexpr int kSteadinessReach = 2;  // beats either side, smoothed before steadiness is judged
+constexpr long kSteadinessReach = 8;  // beats either side, averaged before steadiness is judged
+constexpr double kSteady = 0.010;     // seconds: the pulse that far from one straight line at most
+constexpr double kBent = 1.5;         // times the song's typical misfit: a window over a corner
 
-// Each beat moved onto a line fitted through it and its `reach` neighbours on either side (by
-// least squares over beat numbers): the tempo's drift stays, the jitter of single beats goes.
-std::vector<double> Smoothed(const std::vector<double>& beats, int reach) {
-    if (reach <= 0) return beats;
-    const auto count = static_cast<long>(beats.size());
-    std::vector<double> smooth;
-    for (long i = 0; i < count; ++i) {
-        std::vector<long> around;
-        for (long j = std::max(0L, i - reach); j <= std::min(count - 1, i + reach); ++j)
-            around.push_back(j);
-        smooth.push_back(LineThroughBeats(beats, around, i).at);
+struct Line {
+    double at0, slope;  // seconds at beat 0, seconds a beat
+};
+
+// The straight line through all beats, by least squares over their numbers.
+Line ThroughAll(const std::vector<double>& beats) {
+    const double n = static_cast<double>(beats.size()), middle = (n - 1) / 2;
+    double mean = 0;
+    for (double b : beats) mean += b;
+    mean /= n;
+    double sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        const double x = static_cast<double>(i) - middle;
+        sxx += x * x;
+        sxy += x * (beats[i] - mean);
     }
-    return smooth;
+    const double slope = sxy / sxx;
+    return {mean - slope * middle, slope};
+}
+
+// Whether the song keeps one tempo as a listener hears it: its beats, averaged over
+// kSteadinessReach on either side (what a player pushes and lags cancels out there), within
+// kSteady of one straight line.
+bool Steady(const std::vector<double>& beats, const Line& line) {
+    const auto count = static_cast<long>(beats.size());
+    std::vector<double> sums{0};
+    for (long i = 0; i < count; ++i)
+        sums.push_back(sums.back() + beats[static_cast<std::size_t>(i)] - line.at0 -
+                       line.slope * static_cast<double>(i));
+    for (long i = 0; i < count; ++i) {
+        const long from = std::max(0L, i - kSteadinessReach);
+        const long to = std::min(count, i + kSteadinessReach + 1);
+        const double mean =
+            (sums[static_cast<std::size_t>(to)] - sums[static_cast<std::size_t>(from)]) /
+            static_cast<double>(to - from);
+        if (std::fabs(mean) > kSteady) return false;
+    }
+    return true;
+}
+
+// The song's pulse at each beat: a parabola through it and its `reach` neighbours on either
+// side (the tempo's ramps stay, a player's push and lag go). Where that window spans a corner
+// (a new tempo at a section's start), its parabola misfits more than kBent times the song's
+// typical one; the window of the same length that ends or starts at the beat, whichever fits
+// better, is taken there, so that the corner stays sharp.
+std::vector<double> Pulse(const std::vector<double>& beats, long reach) {
+    const auto count = static_cast<long>(beats.size());
+    if (reach <= 0 || count < 4) return beats;
+    const auto through = [&](long i, long from, long to) -> std::optional<BeatCurve> {
+        std::vector<long> numbers;
+        for (long j = std::max(0L, from); j <= std::min(count - 1, to); ++j) numbers.push_back(j);
+        if (numbers.size() < 4) return std::nullopt;
+        return CurveThroughBeats(beats, numbers, i);
+    };
+    std::vector<BeatCurve> centred;
+    std::vector<double> misfits;
+    for (long i = 0; i < count; ++i) {
+        centred.push_back(*through(i, i - reach, i + reach));
+        misfits.push_back(centred.back().residual);
+    }
+    const double typical = NthSmallest(misfits, misfits.size() / 2);
+    std::vector<double> pulse;
+    for (long i = 0; i < count; ++i) {
+        BeatCurve best = centred[static_cast<std::size_t>(i)];
+        if (best.residual > kBent * typical)
+            for (const auto side : {through(i, i - 2 * reach, i), through(i, i, i + 2 * reach)})
+                if (side && side->residual < best.residual) best = *side;
+        pulse.push_back(best.at);
+    }
+    return pulse;
 }
 
 // The map with the entries left out that lie within `tolerance` frames of the line between the
@@ -91,15 +152,17 @@ std::pair<std::size_t, std::size_t> EndOf(const Gridded& g, int sampleRate) {
 
 BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourceFrames,
                  std::optional<double> targetTempo, int smoothingBeats) {
-    // A song already steady to within 3 ms, the few ms that its beats are found off by smoothed
-    // away, needs no map at all: the plain stretch then.
-    const Gridded steady =
-        OnTheGrid(Smoothed(beats, kSteadinessReach), sampleRate, sourceFrames, targetTempo);
-    if (Thinned(steady.map, EndOf(steady, sampleRate), 0.003 * sampleRate).empty())
-        return {{}, steady.sourceEnd / steady.outputEnd, 60 / steady.period};
-    // Else only the entries that a line between their neighbours misses by a millisecond.
+    // A steady song needs no map at all: the plain stretch at the ratio of its tempo to the
+    // target, the copy the pitch-keeping path would make.
+    const Line line = ThroughAll(beats);
+    if (Steady(beats, line)) {
+        const double period = targetTempo ? 60 / *targetTempo : line.slope;
+        return {{}, line.slope / period, 60 / period};
+    }
+    // Else the pulse onto the grid, with only the entries that a line between their neighbours
+    // misses by a millisecond.
     const Gridded g =
-        OnTheGrid(Smoothed(beats, smoothingBeats), sampleRate, sourceFrames, targetTempo);
+        OnTheGrid(Pulse(beats, smoothingBeats), sampleRate, sourceFrames, targetTempo);
     return {Thinned(g.map, EndOf(g, sampleRate), 0.001 * sampleRate), g.sourceEnd / g.outputEnd,
             60 / g.period};
 }

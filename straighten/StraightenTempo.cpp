@@ -1,6 +1,7 @@
 #include "straighten/StraightenTempo.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "analysis/DetectBeats.h"
 #include "platform/Refused.h"
@@ -27,18 +28,47 @@ private:
     int64_t from_, to_;
 };
 
+constexpr double kFarthestLevel = 1.5;
+
+// A tempo as a user types it: up to three decimals, none that are 0.
+std::string Bpm(double bpm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", bpm);
+    std::string shown = text;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    return shown;
+}
+
+// A target far from the song's own tempo (more than 1.5 times, less than 2/3) is written as
+// asked, with a word: who types 144 for a song at 72 most likely means the other level.
+void WarnOfAnotherLevel(double targetTempo, const std::vector<double>& beats, ProgressSink& sink) {
+    const double own = 60 * static_cast<double>(beats.size() - 1) / (beats.back() - beats.front());
+    const double ratio = targetTempo / own;
+    if (ratio <= kFarthestLevel && ratio >= 1 / kFarthestLevel) return;
+    double meant = targetTempo;
+    while (meant / own > std::sqrt(2.0)) meant /= 2;
+    while (own / meant > std::sqrt(2.0)) meant *= 2;
+    char text[256];
+    std::snprintf(text, sizeof text, straightening_messages::kAnotherLevel,
+                  Bpm(targetTempo).c_str(), Bpm(own).c_str(), ratio > 1 ? "schneller" : "langsamer",
+                  Bpm(meant).c_str());
+    sink.Warning(text);
+}
+
 }  // namespace
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                      std::optional<double> targetTempo, ProgressSink& sink, Tags tags,
-                     ExistingTarget existing, int smoothingBeats) {
+                     ExistingTarget existing, int smoothingBeats, TempoRange range) {
     if (targetTempo && !(*targetTempo > 0 && std::isfinite(*targetTempo)))
         throw Refused(straightening_messages::kTargetTempoNotPositive);
     // Before the beat pass, which takes a while: a target that cannot be written is said at once.
     ReplacementFile::CheckTarget(targetPath);
     sink.PathChosen(ConversionPath::kPitchKept);
     ShareOfBar beatPass(sink, 0, kBeatShare);
-    const std::vector<double> beats = DetectBeats(sourcePath, beatPass);
+    const std::vector<double> beats = DetectBeats(sourcePath, beatPass, range);
+    if (targetTempo) WarnOfAnotherLevel(*targetTempo, beats, sink);
     const SongLength song = ReadSongLength(sourcePath);
     const BeatMap mapped = MapBeats(beats, song.rate, song.frames, targetTempo, smoothingBeats);
     ShareOfBar stretchPasses(sink, kBeatShare, 100);

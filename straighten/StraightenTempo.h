@@ -2,24 +2,27 @@
 // the target tempo (without one, the song's own mean), the pitch kept. The beats are the
 // analysis's (DetectBeats), the map from them BeatMap's, the stretch the converter's
 // (StretchByTimeMap, with its formats, tags and replacement rules; the BPM tag holds the target
-// tempo). One bar for its three passes: the beats take the first fifth, the stretcher's study
-// and processing the rest.
+// tempo). The beats are counted at the level DetectTempo reads in `range`; a target more than
+// 1.5 times or less than 2/3 of the song's own tempo is written as asked, with a Warning that
+// names the other level. One bar for its three passes: the beats take the first fifth, the
+// stretcher's study and processing the rest.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "analysis/TempoRange.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/ProgressSink.h"
 
-// Beats smoothed over this many neighbours on either side before they are put on the grid: none,
-// every beat on it. The beats are found to a ms or two and the stretcher lands on each as
-// closely; smoothing would keep the players' push and lag inside the bar and the tracker's
-// misses with them (bench/straighten prints both).
-inline constexpr int kStraighteningSmoothing = 0;
+// The pulse through each beat and this many neighbours on either side goes onto the grid: with
+// hits scattered by 8 ms around a pulse that ramps by a quarter within 4 s, 6 keeps the pulse
+// within 3 ms (median) and 11 ms (most) of the true one, where 4 lets the scatter through and
+// 8 rounds the ramps' corners (bench/straighten prints each).
+inline constexpr int kStraighteningSmoothing = 6;
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                      std::optional<double> targetTempo, ProgressSink& sink,
                      Tags tags = Tags::kCarried,
                      ExistingTarget existing = ExistingTarget::kReplaced,
-                     int smoothingBeats = kStraighteningSmoothing);
+                     int smoothingBeats = kStraighteningSmoothing, TempoRange range = {});

@@ -5,5 +5,9 @@ namespace straightening_messages {
 
 inline constexpr const char* kTargetTempoNotPositive =
     "Die Zielgeschwindigkeit muss positiv und endlich sein";
+// The target, the song's own tempo, "schneller" or "langsamer", the target at the song's level.
+inline constexpr const char* kAnotherLevel =
+    "Die Zielgeschwindigkeit %s BPM ist weit vom Tempo des Lieds (%s BPM): die Kopie wird viel "
+    "%s; gemeint war vielleicht %s BPM";
 
 }  // namespace straightening_messages

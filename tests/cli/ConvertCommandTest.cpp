@@ -660,7 +660,7 @@ TEST_F(DetectingCommand, RangeChoosesTheOctaveOfDetectedTempi) {
     }
     const ProgramRun fixedTempo = Run({"--range", "40-100", "s1.wav", "out.wav", "120", "128"});
     EXPECT_EQ(fixedTempo.status, 2);
-    EXPECT_NE(fixedTempo.err.find("--range gilt nur mit --detect oder --from auto"),
+    EXPECT_NE(fixedTempo.err.find("--range gilt nur mit --detect, --beats, --straighten oder --from auto"),
               std::string::npos)
         << fixedTempo.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));

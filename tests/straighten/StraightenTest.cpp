@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "analysis/DetectBeats.h"
@@ -158,6 +159,21 @@ TEST_F(Straightening, ASteadySongComesOutAsTheTempoChangeWouldMakeIt) {
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_NEAR(straight[i], kept[i], 0.004) << i;
 }
 
+// A break of 14 s without drums and bass (a third of the song): carried at the tempo around it,
+// every beat after it on the grid as every beat before.
+TEST_F(Straightening, ABreakIsCarriedAtTheTempoAroundIt) {
+    WriteSound(source, DriftingSong(beats, {0, 12, 26}));
+    const std::vector<double> heard = MarkersIn(ReadSound(source));
+    RecordingSink sink;
+    StraightenTempo(source, target, 124.0, sink);
+    const std::vector<double> markers = MarkersIn(ReadSound(target));
+    ASSERT_EQ(markers.size(), heard.size());
+    const OffGrid off = FromGrid(markers, 60.0 / 124);
+    EXPECT_LE(off.median, 3);
+    EXPECT_LE(off.p95, 10);
+    EXPECT_LE(off.largest, 25);
+}
+
 TEST_F(Straightening, RefusesWhatHasNoBeatAndLeavesNothing) {
     Sound noise{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {}};
     std::mt19937 random(3);
@@ -169,27 +185,24 @@ TEST_F(Straightening, RefusesWhatHasNoBeatAndLeavesNothing) {
         chord.samples.push_back(std::round(6000 * (std::sin(2 * M_PI * 220 * i / 44100.0) +
                                                    std::sin(2 * M_PI * 277 * i / 44100.0))));
     WriteSound(folder / "chord.wav", chord);
-    // The beat lost for longer than a fifth of the song: the tracker comes back at a phase of its
-    // own, and a copy would jump there.
-    std::vector<double> gapped;
-    for (double beat : beats)
-        if (beat < 8 || beat > 22) gapped.push_back(beat);
-    WriteSound(folder / "gap.wav", DriftingSong(gapped));
+    // Beats in the first 10 s of 40 only: too few to follow, and the message says how much.
+    WriteSound(folder / "few.wav", DriftingSong(beats, {0, 10.5, 100}));
     Sound shortSong = chord;
     shortSong.samples.resize(3 * 44100);
     WriteSound(folder / "short.wav", shortSong);
     const struct {
         const char* file;
-        const char* message;
-    } cases[] = {{"noise.wav", "Kein gleichmäßiges Tempo erkannt"},
-                 {"chord.wav", "Kein gleichmäßiges Tempo erkannt"},
-                 {"gap.wav", "Kein gleichmäßiges Tempo erkannt"},
-                 {"short.wav", "Die Datei ist zu kurz, um ein Tempo zu erkennen"}};
+        std::regex message;
+    } cases[] = {{"noise.wav", std::regex("Kein gleichmäßiges Tempo erkannt")},
+                 {"chord.wav", std::regex("Kein gleichmäßiges Tempo erkannt")},
+                 {"few.wav", std::regex("Kein gleichmäßiges Tempo erkannt: Schläge nur in "
+                                        "[1-4][0-9] % des Lieds")},
+                 {"short.wav", std::regex("Die Datei ist zu kurz, um ein Tempo zu erkennen")}};
     for (const auto& c : cases) {
         RecordingSink sink;
-        EXPECT_EQ(ErrorMessage([&] { StraightenTempo(folder / c.file, target, 120.0, sink); }),
-                  c.message)
-            << c.file;
+        const std::string message =
+            ErrorMessage([&] { StraightenTempo(folder / c.file, target, 120.0, sink); });
+        EXPECT_TRUE(std::regex_match(message, c.message)) << c.file << ": " << message;
         EXPECT_FALSE(std::filesystem::exists(target)) << c.file;
     }
 }
@@ -222,18 +235,38 @@ TEST_F(Straightening, AStopInAnyPassKeepsTheOldTarget) {
 }
 
 TEST(BeatMap, LeavesFrameZeroAndStraightStretchesOutAndTheEndsAtTheirNeighboursRates) {
-    const std::vector<double> beats{0.0, 0.5, 1.0, 1.4};
-    const BeatMap m = MapBeats(beats, 1000, 2000, 120.0, 0);
+    // 20 beats at 120 BPM, then 20 at 150, and a tail of 1 s.
+    std::vector<double> beats;
+    for (int i = 0; i < 40; ++i) beats.push_back(i < 20 ? 0.5 * i : 9.5 + 0.4 * (i - 19));
+    const BeatMap m = MapBeats(beats, 1000, 18500, 120.0, 0);
     EXPECT_EQ(m.map.count(0), 0u);
-    EXPECT_EQ(m.map.count(500), 0u);  // on the line from the start to the next beat
-    EXPECT_EQ(m.map.at(1000), 1000u);
-    EXPECT_EQ(m.map.count(1400), 0u);  // 1500, on the line to the end at the tail's rate
+    // The first stretch is on the grid already and the second on one line to the end, at the
+    // last interval's rate: only the corner is kept.
+    EXPECT_EQ(m.map.at(9500), 9500u);
     EXPECT_EQ(m.map.size(), 1u);
-    // The tail of 0.6 s at the last interval's rate, 0.5 / 0.4.
-    EXPECT_NEAR(m.speed, 2.0 / (1.5 + 0.75), 1e-9);
+    EXPECT_NEAR(m.speed, 18.5 / (19.5 + 1.0 * 0.5 / 0.4), 1e-9);
     EXPECT_DOUBLE_EQ(m.targetTempo, 120);
-    const BeatMap own = MapBeats(beats, 1000, 2000, std::nullopt, 0);
-    EXPECT_NEAR(own.targetTempo, 60 / (1.4 / 3), 1e-9);
+    const BeatMap own = MapBeats(beats, 1000, 18500, std::nullopt, 0);
+    EXPECT_NEAR(own.targetTempo, 60 / (17.5 / 39), 1e-9);
+}
+
+// Hits scattered around a steady pulse (a drummer's feel) leave the song steady: one ratio, no
+// map, whatever the smoothing; the same scatter around a pulse that steps by a tenth does not.
+TEST(BeatMap, ASteadyPulseUnderScatteredHitsNeedsNoMap) {
+    std::mt19937 random(4);
+    std::normal_distribution<double> scatter(0, 0.008);
+    std::vector<double> steady, stepped;
+    for (int i = 0; i < 200; ++i) {
+        const double off = scatter(random);
+        steady.push_back(1 + 0.5 * i + off);
+        stepped.push_back(1 + (i < 100 ? 0.5 * i : 49.5 + 0.4545 * (i - 99)) + off);
+    }
+    for (const int smoothing : {0, 6}) {
+        const BeatMap m = MapBeats(steady, 1000, 102000, 126.0, smoothing);
+        EXPECT_TRUE(m.map.empty()) << smoothing;
+        EXPECT_NEAR(m.speed, 0.5 / (60 / 126.0), 0.0005) << smoothing;
+        EXPECT_FALSE(MapBeats(stepped, 1000, 93000, 126.0, smoothing).map.empty()) << smoothing;
+    }
 }
 
 TEST(StraightenCommand, FormsAndUsageErrors) {

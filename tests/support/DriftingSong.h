@@ -63,8 +63,16 @@ inline Sound Marked(const std::vector<double>& band, int rate, const std::vector
     return song;
 }
 
+// How the band plays around the beats: each part's hits scattered around the pulse on their own
+// (a drummer's feel; the markers stay on the pulse), and a break without drums and bass (the
+// chord goes on; no markers there, since no beat is heard).
+struct Playing {
+    double scatter = 0;  // seconds, standard deviation
+    double breakFrom = 0, breakTo = 0;
+};
+
 // 16-bit stereo WAV samples at 44.1 kHz, two seconds after the last beat.
-inline Sound DriftingSong(const std::vector<double>& beats) {
+inline Sound DriftingSong(const std::vector<double>& beats, const Playing& playing = {}) {
     const int rate = 44100;
     const auto frames = static_cast<int64_t>((beats.back() + 2) * rate);
     std::vector<double> band(static_cast<std::size_t>(frames), 0.0);
@@ -83,29 +91,37 @@ inline Sound DriftingSong(const std::vector<double>& beats) {
                     std::sin(2 * M_PI * 659.3 * t));
     }
     const double bassNotes[] = {55, 55, 65.4, 73.4, 55, 82.4, 73.4, 65.4};
+    std::mt19937 feel(11);
+    std::normal_distribution<double> scatter(0, playing.scatter > 0 ? playing.scatter : 1);
+    const auto played = [&](double at) { return playing.scatter > 0 ? at + scatter(feel) : at; };
+    const auto inBreak = [&](double at) { return at >= playing.breakFrom && at < playing.breakTo; };
+    std::vector<double> heard;
     for (std::size_t b = 0; b < beats.size(); ++b) {
-        const double at = beats[b];
-        const double next = b + 1 < beats.size() ? beats[b + 1] : at + (at - beats[b - 1]);
+        const double pulse = beats[b];
+        const double next = b + 1 < beats.size() ? beats[b + 1] : pulse + (pulse - beats[b - 1]);
+        if (inBreak(pulse)) continue;
+        heard.push_back(pulse);
+        const double at = played(pulse);
         add(band, at, 0.3, [](double t) {
             return 0.7 * std::sin(2 * M_PI * (50 * t + 100 * (1 - std::exp(-t * 30)) / 30)) *
                    std::exp(-t * 18);
         });
         if (b % 2 == 1)
-            add(band, at, 0.2, [&](double t) {
+            add(band, played(pulse), 0.2, [&](double t) {
                 return (0.3 * white(random) + 0.2 * std::sin(2 * M_PI * 190 * t)) *
                        std::exp(-t * 25);
             });
-        for (const double eighth : {at, (at + next) / 2}) {
-            add(band, eighth, 0.05,
+        for (const double eighth : {pulse, (pulse + next) / 2}) {
+            add(band, played(eighth), 0.05,
                 [&](double t) { return 0.1 * white(random) * std::exp(-t * 120); });
-            const double f = bassNotes[(b * 2 + (eighth > at)) % 8];
-            add(band, eighth, (next - at) / 2, [f](double t) {
+            const double f = bassNotes[(b * 2 + (eighth > pulse)) % 8];
+            add(band, played(eighth), (next - pulse) / 2, [f](double t) {
                 return 0.15 * std::sin(2 * M_PI * f * t) * std::min(1.0, t * 200) *
                        std::exp(-t * 4);
             });
         }
     }
-    return Marked(band, rate, beats);
+    return Marked(band, rate, heard);
 }
 
 // The ticks' times in seconds: where the right channel's 9 kHz energy peaks, at least 100 ms
