@@ -11,9 +11,11 @@ namespace {
 
 constexpr double kWidest = 1.4;         // an interval from period / kWidest to period x kWidest
 constexpr double kSteepestStep = 1.15;  // from one interval to the next at most
-// What a change of interval costs against the curve's value at a beat: a step of a tenth (a new
-// section's tempo) about half a typical beat's worth, a hop's wobble nothing.
-constexpr double kChangeCost = 100;
+// What a change of interval costs against the curve's value at a beat, in proportion to the
+// change (so that a step costs no more taken at once than spread over beats, where each would be
+// misplaced): a step of a tenth (a new section's tempo) about half a typical beat's worth, a
+// hop's wobble nothing.
+constexpr double kChangeCost = 5;
 constexpr std::size_t kMeanReach = 8;  // values either side, for the curve's local mean
 
 // The curve's rise above its local mean, in units of its typical rise at its peaks: a beat at a
@@ -64,7 +66,7 @@ std::vector<double> FollowBeats(const std::vector<double>& curve, double period)
             const double change = std::max(0.0, std::fabs(d - before) - 1) / before;
             cost[w * widths + v] = d / before > kSteepestStep || before / d > kSteepestStep
                                        ? kNone
-                                       : -kChangeCost * change * change;
+                                       : -kChangeCost * change;
         }
     double best = kNone;
     std::size_t bestJ = 0, bestW = 0;

@@ -19,6 +19,7 @@ constexpr double kFirstReach = 0.040;      // seconds around a tracked beat: its
 constexpr double kSecondReach = 0.015;     // around the shared offset
 constexpr long kNeighbours = 4;            // on either side, for the curve a beat should be near
 constexpr double kStray = 0.012;           // seconds off that curve: not the beat's own attack
+constexpr double kOffTheGrid = 0.045;      // seconds: a player's scatter never, a lost beat always
 constexpr double kLeastShare = 0.5;        // of the song with beats, else too few to follow
 
 // The share of the song (0 to 1) in which the beats stand out of the curve: of its stretches of
@@ -124,13 +125,14 @@ std::vector<double> WithinTheBeat(const std::vector<double>& beats,
             beats.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
-// A curve through a beat's neighbours (BeatCurve), at the beat: with the neighbours that stray
-// from it themselves left out one by one, so that one misplaced beat does not bend it. None where
-// fewer than four neighbours stay.
-std::optional<double> CurveThroughNeighbours(const std::vector<double>& beats, long i) {
+// A curve through some of a beat's neighbours (BeatCurve), from `from` to `to`, at the beat:
+// with the neighbours that stray from it themselves left out one by one, so that one misplaced
+// beat does not bend it. None where fewer than four neighbours stay.
+std::optional<double> CurveThroughNeighbours(const std::vector<double>& beats, long i, long from,
+                                             long to) {
     const auto count = static_cast<long>(beats.size());
     std::vector<long> used;
-    for (long j = std::max(0L, i - kNeighbours); j <= std::min(count - 1, i + kNeighbours); ++j)
+    for (long j = std::max(0L, from); j <= std::min(count - 1, to); ++j)
         if (j != i) used.push_back(j);
     while (used.size() >= 4) {
         const BeatCurve curve = CurveThroughBeats(beats, used, i);
@@ -148,35 +150,33 @@ std::optional<double> CurveThroughNeighbours(const std::vector<double>& beats, l
 // Each beat that strays from the curve through its neighbours by more than kStray goes onto the
 // curve: its attack was another part's (a fill, a chord pushed ahead, a hi-hat), and a copy
 // straightened on it would move the music around it. A player's own push or lag of a few ms
-// stays.
+// stays, and so does a beat at a new tempo's start: it keeps to the curve through the neighbours
+// on one side, the ones before it or the ones after.
 std::vector<double> StraysOnTheCurve(const std::vector<double>& beats) {
     std::vector<double> result = beats;
     for (std::size_t i = 0; i < beats.size(); ++i) {
-        const auto curve = CurveThroughNeighbours(beats, static_cast<long>(i));
-        if (curve && std::fabs(beats[i] - *curve) > kStray) result[i] = *curve;
+        const auto at = static_cast<long>(i);
+        const auto curve = CurveThroughNeighbours(beats, at, at - kNeighbours, at + kNeighbours);
+        if (!curve || std::fabs(beats[i] - *curve) <= kStray) continue;
+        const auto keeps = [&](std::optional<double> side) {
+            return side && std::fabs(beats[i] - *side) <= kStray;
+        };
+        if (keeps(CurveThroughNeighbours(beats, at, at - 2 * kNeighbours, at - 1)) ||
+            keeps(CurveThroughNeighbours(beats, at, at + 1, at + 2 * kNeighbours)))
+            continue;
+        result[i] = *curve;
     }
     return result;
 }
 
-}  // namespace
+// Whether a beat whose attack strays from its neighbours goes onto the curve through them (the
+// beats of a song) or stays on its attack (a copy's beats, checked for where they leave the grid).
+enum class Strays { kOnTheCurve, kOnTheirAttacks };
 
-std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, TempoRange range) {
-    const SongOnsets song = ReadSongOnsets(path, sink);
-    const std::vector<double> trackerBeats = song.tracker->Beats();
-    sink.Working();
-    if (trackerBeats.size() < kStretchBeats) throw TempoNotFound(kNoSteadyTempo);
+// The beats of a song read already, followed at `period` seconds a beat.
+std::vector<double> BeatsOf(const SongOnsets& song, double period, Strays strays,
+                            ProgressSink& sink) {
     const double hop = song.tracker->hopSeconds();
-    // The beat at the level the song's tempo is read at; where none is read (too little of the
-    // song keeps a beat), the tracker's, for the refusal to say how much.
-    double period = 0;
-    try {
-        period = 60 / TempoOf(song, sink, range).bpm;
-    } catch (const TempoNotFound&) {
-        std::vector<double> intervals;
-        for (std::size_t i = 1; i < trackerBeats.size(); ++i)
-            intervals.push_back(trackerBeats[i] - trackerBeats[i - 1]);
-        period = NthSmallest(intervals, intervals.size() / 2);
-    }
     std::vector<double> tracked;
     for (double at : FollowBeats(song.curve, period / hop)) tracked.push_back(at * hop);
     if (tracked.size() < kStretchBeats) throw TempoNotFound(kNoSteadyTempo);
@@ -193,12 +193,71 @@ std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, Tem
     if (offsets.empty()) throw TempoNotFound(kNoSteadyTempo);
     const double offset = NthSmallest(offsets, offsets.size() / 2);
     std::vector<double> beats =
-        StraysOnTheCurve(OnAttacks(WithinTheBeat(tracked, song.curve, song.tracker->hopSeconds()),
-                                   onsets, block, offset, kSecondReach));
+        OnAttacks(WithinTheBeat(tracked, song.curve, hop), onsets, block, offset, kSecondReach);
+    if (strays == Strays::kOnTheCurve) beats = StraysOnTheCurve(beats);
     if (beats.size() < 2) throw TempoNotFound(kNoSteadyTempo);
     // Never out of order, never before the song.
     for (std::size_t i = 0; i < beats.size(); ++i)
         beats[i] = std::max(beats[i], i > 0 ? beats[i - 1] + block : 0.0);
+    return beats;
+}
+
+}  // namespace
+
+std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, TempoRange range) {
+    const SongOnsets song = ReadSongOnsets(path, sink);
+    sink.Working();
+    // The beat at the level the song's tempo is read at; where none is read (too little of the
+    // song keeps a beat), the tracker's, for the refusal to say how much.
+    double period = 0;
+    try {
+        period = 60 / TempoOf(song, sink, range).bpm;
+    } catch (const TempoNotFound&) {
+        const std::vector<double> trackerBeats = song.tracker->Beats();
+        if (trackerBeats.size() < kStretchBeats) throw TempoNotFound(kNoSteadyTempo);
+        std::vector<double> intervals;
+        for (std::size_t i = 1; i < trackerBeats.size(); ++i)
+            intervals.push_back(trackerBeats[i] - trackerBeats[i - 1]);
+        period = NthSmallest(intervals, intervals.size() / 2);
+    }
+    std::vector<double> beats = BeatsOf(song, period, Strays::kOnTheCurve, sink);
     sink.Finished();
     return beats;
+}
+
+std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, ProgressSink& sink) {
+    const SongOnsets song = ReadSongOnsets(file, sink);
+    const double period = 60 / bpm;
+    const std::vector<double> beats = BeatsOf(song, period, Strays::kOnTheirAttacks, sink);
+    std::vector<double> phases;
+    for (double b : beats) phases.push_back(std::remainder(b - beats.front(), period));
+    const double phase = NthSmallest(phases, phases.size() / 2);
+    const std::vector<float> attacks = AttackCurve(song.onsets.energies());
+    const double block = song.blockSeconds();
+    const auto attackNear = [&](double at, double reach) {
+        return OnsetPeakNear(attacks, at / block, reach / block);
+    };
+    // Only what is heard counts: through a break the beats go on where nothing is played.
+    std::vector<double> heights;
+    for (double b : beats)
+        if (const auto peak = attackNear(b, kSecondReach)) heights.push_back(peak->height);
+    if (heights.empty()) return std::nullopt;
+    const double least = NthSmallest(heights, heights.size() * 9 / 10) / 4;
+    const auto heard = [&](const std::optional<OnsetPeak>& peak) {
+        return peak && peak->height >= least;
+    };
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        sink.Working();
+        const double place = beats[i] - std::remainder(phases[i] - phase, period);
+        if (heard(attackNear(beats[i], kSecondReach)) && std::fabs(beats[i] - place) > kOffTheGrid)
+            return place;
+        // The beat's own attack beside its place, with nothing half as strong on it: a beat that
+        // the follower, keeping to the grid, passed by.
+        const auto strongest = attackNear(place, period / 5);
+        if (!heard(strongest) || std::fabs(strongest->at * block - place) <= kOffTheGrid) continue;
+        const auto onIt = attackNear(place, kSecondReach);
+        if (!onIt || onIt->height < strongest->height / 2) return place;
+    }
+    sink.Finished();
+    return std::nullopt;
 }

@@ -10,6 +10,7 @@
 // it).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,10 @@
 // Seconds from the song's start, rising, at the level of the beat that DetectTempo reads in
 // `range`. Reports the share read (0 to 100), then Finished.
 std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, TempoRange range = {});
+
+class RecordFile;
+// Where an open file meant to keep one straight grid at `bpm` (a straightened copy) leaves it,
+// in seconds: the first of its beats, at that level, that lies more than 45 ms from the grid
+// (placed at the beats' median phase), or whose attack does with nothing half as strong on its
+// place. None where every beat keeps to it. Refuses as DetectBeats does.
+std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, ProgressSink& sink);

@@ -57,7 +57,10 @@ std::vector<double> WithoutRareSpikes(std::vector<double> curve) {
 }  // namespace
 
 SongOnsets ReadSongOnsets(const std::string& path, ProgressSink& sink) {
-    RecordFile file = RecordFile::OpenForReading(path);
+    return ReadSongOnsets(RecordFile::OpenForReading(path), sink);
+}
+
+SongOnsets ReadSongOnsets(const RecordFile& file, ProgressSink& sink) {
     const RecordFile::Version opened = file.CurrentVersion();
     std::string why;
     SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);

@@ -25,6 +25,9 @@ struct SongOnsets {
 };
 
 SongOnsets ReadSongOnsets(const std::string& path, ProgressSink& sink);
+class RecordFile;
+// The same of a file open already.
+SongOnsets ReadSongOnsets(const RecordFile& file, ProgressSink& sink);
 
 // The salience (BeatSalience) on a scale of certainty, to compare with kLeastConfidence.
 double Confidence(double salience);

@@ -38,7 +38,7 @@ double SecondsSince(Clock::time_point start) {
 
 struct GridFit {
     double median, p95, max;  // ms
-    double tempoSpread;       // BPM, largest less smallest over 8-beat windows
+    double tempoSpread;       // BPM, largest less smallest over 8-beat windows; -1 for none
 };
 
 double Quantile(std::vector<double> v, double q) {
@@ -76,13 +76,18 @@ GridFit FitToGrid(const std::vector<double>& markers, std::optional<double> temp
         highest = std::max(highest, tempo);
     }
     return {Quantile(deviations, 0.5), Quantile(deviations, 0.95),
-            *std::max_element(deviations.begin(), deviations.end()), highest - lowest};
+            *std::max_element(deviations.begin(), deviations.end()),
+            highest >= lowest ? highest - lowest : -1};
 }
 
 void PrintRow(const char* name, const char* what, const GridFit& fit, double pitch, double length,
               double perMinute, std::optional<TempoEstimate> detected) {
-    std::printf("%-22s %-16s %7.2f %7.2f %7.2f %8.2f %9.2f %8.1f %8.2f", name, what, fit.median,
-                fit.p95, fit.max, fit.tempoSpread, pitch, length, perMinute);
+    std::printf("%-22s %-16s %7.2f %7.2f %7.2f ", name, what, fit.median, fit.p95, fit.max);
+    if (fit.tempoSpread >= 0)
+        std::printf("%8.2f", fit.tempoSpread);
+    else
+        std::printf("%8s", "-");
+    std::printf(" %9.2f %8.1f %8.2f", pitch, length, perMinute);
     if (detected)
         std::printf("   %8.3f %.2f\n", detected->bpm, detected->confidence);
     else

@@ -102,7 +102,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
 
 void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPath,
                       const TimeMap& map, double speed, double targetTempo, ProgressSink& sink,
-                      Tags tags, ExistingTarget existing) {
+                      Tags tags, ExistingTarget existing, const FinishingStep& check) {
     if (!(speed > 0 && speed <= std::numeric_limits<double>::max()))
         throw Refused(kRatioNotSupported);
     OpenedSource source(sourcePath, targetPath);
@@ -115,7 +115,13 @@ void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPa
     if (tags == Tags::kCarried)
         source.carrying.emplace(source.file, decoded.info().format, targetTempo, speed);
     sink.PathChosen(ConversionPath::kPitchKept);
-    ConvertKeepingPitch(decoded, targetPath, ContainerOf(targetPath), speed - 1, sink,
-                        source.Finish(), existing, map);
+    const FinishingStep finish = source.Finish();
+    ConvertKeepingPitch(
+        decoded, targetPath, ContainerOf(targetPath), speed - 1, sink,
+        [&](RecordFile& output, int format) {
+            if (check) check(output, format);
+            finish(output, format);
+        },
+        existing, map);
     source.Done(sink);
 }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "converter/FinishingStep.h"
 #include "converter/ProgressSink.h"
 #include "converter/TimeMap.h"
 #include "platform/ReplacementFile.h"
@@ -30,8 +31,10 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
 
 // A copy stretched piece by piece with the pitch kept, as `map` says, the whole song at `speed`
 // (source length / output length). The formats, tags and rules of the pitch-keeping path;
-// the BPM tag holds `targetTempo`.
+// the BPM tag holds `targetTempo`. `check` sees the complete copy first: what it raises fails
+// the conversion and keeps the target.
 void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPath,
                       const TimeMap& map, double speed, double targetTempo, ProgressSink& sink,
                       Tags tags = Tags::kCarried,
-                      ExistingTarget existing = ExistingTarget::kReplaced);
+                      ExistingTarget existing = ExistingTarget::kReplaced,
+                      const FinishingStep& check = {});

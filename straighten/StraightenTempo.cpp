@@ -1,9 +1,11 @@
 #include "straighten/StraightenTempo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "analysis/DetectBeats.h"
+#include "analysis/DetectTempo.h"
 #include "platform/Refused.h"
 #include "platform/ReplacementFile.h"
 #include "soundfile/SongLength.h"
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr int64_t kBeatShare = 20;  // of the bar, in percent
+constexpr int64_t kCheckFrom = 88;  // the copy's beats from there on
 
 // A pass's reports as its share of the bar; the path and the finish are the whole's, said once.
 class ShareOfBar : public ProgressSink {
@@ -56,6 +59,30 @@ void WarnOfAnotherLevel(double targetTempo, const std::vector<double>& beats, Pr
     sink.Warning(text);
 }
 
+// A time in the copy as a time in the source, between the map's entries in proportion.
+double SourceSecondsOf(double copySeconds, const BeatMap& mapped, int rate) {
+    double copyFrom = 0, sourceFrom = 0;
+    for (const auto& [from, to] : mapped.map) {
+        const double copyTo = static_cast<double>(to) / rate;
+        const double sourceTo = static_cast<double>(from) / rate;
+        if (copySeconds <= copyTo)
+            return sourceFrom +
+                   (copySeconds - copyFrom) * (sourceTo - sourceFrom) / (copyTo - copyFrom);
+        copyFrom = copyTo;
+        sourceFrom = sourceTo;
+    }
+    // Past the last entry at the song's mean ratio: near enough for a message.
+    return sourceFrom + (copySeconds - copyFrom) * mapped.speed;
+}
+
+// 0:38, 12:05: as the player's time shows it.
+std::string MinutesAndSeconds(double seconds) {
+    const auto whole = static_cast<long long>(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
 }  // namespace
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
@@ -71,8 +98,22 @@ void StraightenTempo(const std::string& sourcePath, const std::string& targetPat
     if (targetTempo) WarnOfAnotherLevel(*targetTempo, beats, sink);
     const SongLength song = ReadSongLength(sourcePath);
     const BeatMap mapped = MapBeats(beats, song.rate, song.frames, targetTempo, smoothingBeats);
-    ShareOfBar stretchPasses(sink, kBeatShare, 100);
+    ShareOfBar stretchPasses(sink, kBeatShare, kCheckFrom);
+    // The copy's own beats must lie on its grid before it replaces anything: better a refusal
+    // than a copy that jumps where the beat was lost.
+    const FinishingStep check = [&](RecordFile& copy, int) {
+        ShareOfBar checkPass(sink, kCheckFrom, 100);
+        std::optional<double> left;
+        try {
+            left = WhereTheGridIsLeft(copy, mapped.targetTempo, checkPass);
+        } catch (const TempoNotFound&) {
+            return;  // too short, or too little beat left to judge: the source's was followed
+        }
+        if (left)
+            throw Refused(straightening_messages::kBeatLost,
+                          MinutesAndSeconds(SourceSecondsOf(*left, mapped, song.rate)));
+    };
     StretchByTimeMap(sourcePath, targetPath, mapped.map, mapped.speed, mapped.targetTempo,
-                     stretchPasses, tags, existing);
+                     stretchPasses, tags, existing, check);
     sink.Finished();
 }

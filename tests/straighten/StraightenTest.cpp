@@ -174,6 +174,89 @@ TEST_F(Straightening, ABreakIsCarriedAtTheTempoAroundIt) {
     EXPECT_LE(off.largest, 25);
 }
 
+// Beats at `before` BPM for 16 s, then at `after` within `seconds` (linearly in tempo), then
+// held to 36 s; each off by a little human jitter.
+std::vector<double> RampedBeats(double before, double after, double seconds) {
+    std::mt19937 random(12);
+    std::normal_distribution<double> jitter(0, 0.002);
+    std::vector<double> beats;
+    for (double at = 0.8; at < 36;) {
+        beats.push_back(at + jitter(random));
+        const double share = std::clamp((at - 16) / std::max(seconds, 1e-9), 0.0, 1.0);
+        at += 60 / (before + (after - before) * share);
+    }
+    return beats;
+}
+
+// Ramps of a fifth and a quarter within 4 s and steps of a tenth at a section's start: every
+// beat followed, none added or lost, every marker on the grid.
+TEST_F(Straightening, FollowsRampsAndStepsOfTheTempo) {
+    for (const auto& [after, seconds] :
+         std::vector<std::pair<double, double>>{{150, 4}, {96, 4}, {132, 0}, {108, 0}}) {
+        const std::vector<double> ramped = RampedBeats(120, after, seconds);
+        WriteSound(source, DriftingSong(ramped));
+        RecordingSink sink;
+        StraightenTempo(source, target, 120.0, sink);
+        const std::vector<double> markers = MarkersIn(ReadSound(target));
+        ASSERT_EQ(markers.size(), ramped.size()) << after << " in " << seconds << " s";
+        const OffGrid off = FromGrid(markers, 0.5);
+        EXPECT_LE(off.median, 3) << after << " in " << seconds << " s";
+        EXPECT_LE(off.p95, 10) << after << " in " << seconds << " s";
+        EXPECT_LE(off.largest, 25) << after << " in " << seconds << " s";
+    }
+}
+
+// A jump of 40 % from one beat to the next is more than the beat can be followed through: the
+// copy would stumble there, so it is refused, saying where, and the old target stays.
+TEST_F(Straightening, ACopyThatWouldLeaveTheGridIsRefusedSayingWhere) {
+    WriteSound(source, DriftingSong(RampedBeats(120, 170, 0)));
+    WriteBytes(target, Bytes{'o', 'l', 'd'});
+    RecordingSink sink;
+    const std::string message = ErrorMessage([&] { StraightenTempo(source, target, 120.0, sink); });
+    EXPECT_TRUE(
+        std::regex_match(message, std::regex("Der Takt ließ sich bei 0:1[5-7] nicht verfolgen")))
+        << message;
+    EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.Names().size(), 2u) << "no temporary";
+}
+
+// Hits scattered around a steady pulse by a drummer's 5 ms: the song is steady, and its copy is
+// the pitch-keeping path's at the same ratio, marker by marker.
+TEST_F(Straightening, ASteadyPulseUnderScatteredHitsComesOutAsTheTempoChangeWouldMakeIt) {
+    WriteSound(source, DriftingSong(DriftingBeats({0.5, 0.5, 40, 0, 0.8, 8}), {0.005}));
+    RecordingSink sink, keeping;
+    StraightenTempo(source, target, 126.0, sink);
+    ConvertWaveTempo(source, folder / "kept.wav", 120, 126, keeping, Pitch::kKept);
+    const std::vector<double> straight = MarkersIn(ReadSound(target));
+    const std::vector<double> kept = MarkersIn(ReadSound(folder / "kept.wav"));
+    ASSERT_EQ(straight.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_NEAR(straight[i], kept[i], 0.002) << i;
+}
+
+// The beats are counted at the level --detect reads; a target at another level is written as
+// asked, with a warning that names the level meant.
+TEST_F(Straightening, ATargetAtAnotherLevelIsWrittenWithAWarning) {
+    RecordingSink detecting;
+    const double own = DetectTempo(source, detecting).bpm;
+    const struct {
+        double to;
+        bool warned;
+    } cases[] = {{own * 1.04, false}, {own / 2, true}, {own * 2, true}};
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        StraightenTempo(source, target, c.to, sink);
+        EXPECT_EQ(sink.warnings.size(), c.warned ? 1u : 0u) << c.to;
+        if (c.warned && !sink.warnings.empty()) {
+            EXPECT_NE(sink.warnings[0].find("gemeint war vielleicht"), std::string::npos)
+                << sink.warnings[0];
+        }
+        const std::vector<double> markers = MarkersIn(ReadSound(target));
+        ASSERT_GE(markers.size(), 2u);
+        // As asked: each beat a target's beat, whatever the level.
+        EXPECT_NEAR(FittedPeriod(markers), 60 / c.to, 0.002 * 60 / c.to) << c.to;
+    }
+}
+
 TEST_F(Straightening, RefusesWhatHasNoBeatAndLeavesNothing) {
     Sound noise{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {}};
     std::mt19937 random(3);
