@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "analysis/AboveLocalMean.h"
 #include "analysis/NthSmallest.h"
 
 namespace {
@@ -21,14 +22,7 @@ constexpr std::size_t kMeanReach = 8;  // values either side, for the curve's lo
 // The curve's rise above its local mean, in units of its typical rise at its peaks: a beat at a
 // place where nothing rises costs, so that no path gains by beats between the beats.
 std::vector<double> Rises(const std::vector<double>& curve) {
-    std::vector<double> sums{0};
-    for (double v : curve) sums.push_back(sums.back() + v);
-    std::vector<double> rises(curve.size());
-    for (std::size_t i = 0; i < curve.size(); ++i) {
-        const std::size_t from = i > kMeanReach ? i - kMeanReach : 0;
-        const std::size_t to = std::min(curve.size(), i + kMeanReach + 1);
-        rises[i] = curve[i] - (sums[to] - sums[from]) / static_cast<double>(to - from);
-    }
+    std::vector<double> rises = AboveLocalMean(curve, kMeanReach);
     std::vector<double> positive;
     for (double r : rises)
         if (r > 0) positive.push_back(r);

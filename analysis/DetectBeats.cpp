@@ -225,7 +225,8 @@ std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, Tem
     return beats;
 }
 
-std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, ProgressSink& sink) {
+std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, double from, double to,
+                                         ProgressSink& sink) {
     const SongOnsets song = ReadSongOnsets(file, sink);
     const double period = 60 / bpm;
     const std::vector<double> beats = BeatsOf(song, period, Strays::kOnTheirAttacks, sink);
@@ -249,14 +250,9 @@ std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, Pro
     for (std::size_t i = 0; i < beats.size(); ++i) {
         sink.Working();
         const double place = beats[i] - std::remainder(phases[i] - phase, period);
+        if (place < from - period / 2 || place > to + period / 2) continue;
         if (heard(attackNear(beats[i], kSecondReach)) && std::fabs(beats[i] - place) > kOffTheGrid)
             return place;
-        // The beat's own attack beside its place, with nothing half as strong on it: a beat that
-        // the follower, keeping to the grid, passed by.
-        const auto strongest = attackNear(place, period / 5);
-        if (!heard(strongest) || std::fabs(strongest->at * block - place) <= kOffTheGrid) continue;
-        const auto onIt = attackNear(place, kSecondReach);
-        if (!onIt || onIt->height < strongest->height / 2) return place;
     }
     sink.Finished();
     return std::nullopt;

@@ -22,8 +22,9 @@
 std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, TempoRange range = {});
 
 class RecordFile;
-// Where an open file meant to keep one straight grid at `bpm` (a straightened copy) leaves it,
-// in seconds: the first of its beats, at that level, that lies more than 45 ms from the grid
-// (placed at the beats' median phase), or whose attack does with nothing half as strong on its
-// place. None where every beat keeps to it. Refuses as DetectBeats does.
-std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, ProgressSink& sink);
+// Where an open file meant to keep one straight grid at `bpm` from `from` to `to` seconds (a
+// straightened copy) leaves it, in seconds: the first of its beats there, at that level and on
+// an attack, that lies more than 45 ms from the grid (placed at the beats' median phase). None
+// where every beat keeps to it. Refuses as DetectBeats does.
+std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, double from, double to,
+                                         ProgressSink& sink);

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "analysis/AboveLocalMean.h"
 #include "analysis/BeatGrid.h"
 #include "analysis/BeatSalience.h"
 #include "analysis/BeatTracker.h"
@@ -108,15 +109,8 @@ double MeasuredPeriod(const BeatGrid& grid, std::optional<BeatGrid> half,
 // that repeat after a lag make it high there.
 std::vector<double> Autocorrelation(const std::vector<double>& curve, std::size_t lags) {
     constexpr std::size_t kMeanReach = 8;  // hops either side: about 0.1 s
-    std::vector<double> sums{0};
-    for (double v : curve) sums.push_back(sums.back() + v);
-    std::vector<double> rises(curve.size());
-    for (std::size_t i = 0; i < curve.size(); ++i) {
-        const std::size_t from = i > kMeanReach ? i - kMeanReach : 0;
-        const std::size_t to = std::min(curve.size(), i + kMeanReach + 1);
-        rises[i] =
-            std::max(0.0, curve[i] - (sums[to] - sums[from]) / static_cast<double>(to - from));
-    }
+    std::vector<double> rises = AboveLocalMean(curve, kMeanReach);
+    for (double& r : rises) r = std::max(0.0, r);
     std::vector<double> a(lags + 1, 0.0);
     for (std::size_t lag = 0; lag <= lags && lag < rises.size(); ++lag) {
         double sum = 0;
@@ -320,13 +314,29 @@ std::pair<std::optional<BeatGrid>, double> FromTheCurve(const std::vector<double
 // 95th percentile, more than 6 % apart), the tempo the song spends most of its time at: the
 // median of those tempi, in BPM; none for a song that keeps one tempo. A grid over the whole
 // song would be fitted to its steadiest stretch, often an extreme.
-std::optional<double> WanderingTempo(const std::vector<double>& beats) {
+std::optional<double> WanderingTempo(const std::vector<double>& beats,
+                                     const std::vector<double>& curve, double hop) {
     constexpr std::size_t kWindow = 16;
     constexpr double kWanders = 0.06;
     if (beats.size() < 2 * kWindow) return std::nullopt;
+    // Only where every beat is heard: through a pad or a beatless intro the tracker's beats
+    // wander of their own.
+    std::vector<double> values;
+    for (double beat : beats) {
+        const auto h = static_cast<std::size_t>(std::lround(beat / hop));
+        double value = 0;
+        for (std::size_t j = h > 0 ? h - 1 : 0; j <= h + 1 && j < curve.size(); ++j)
+            value = std::max(value, curve[j]);
+        values.push_back(value);
+    }
+    const double least = NthSmallest(values, values.size() / 2) / 3;
     std::vector<double> tempi;
     for (std::size_t i = 0; i + kWindow < beats.size(); ++i)
-        tempi.push_back(60.0 * kWindow / (beats[i + kWindow] - beats[i]));
+        if (std::all_of(values.begin() + static_cast<std::ptrdiff_t>(i),
+                        values.begin() + static_cast<std::ptrdiff_t>(i + kWindow + 1),
+                        [&](double v) { return v >= least; }))
+            tempi.push_back(60.0 * kWindow / (beats[i + kWindow] - beats[i]));
+    if (tempi.size() < kWindow) return std::nullopt;
     const double median = NthSmallest(tempi, tempi.size() / 2);
     const double low = NthSmallest(tempi, tempi.size() / 20);
     const double high = NthSmallest(tempi, tempi.size() - 1 - tempi.size() / 20);
@@ -399,7 +409,7 @@ TempoEstimate TempoOf(const SongOnsets& song, ProgressSink& sink, TempoRange ran
     double bpm = 60 / MeasuredPeriod(*grid, half, onsets, block) * (twiceAsFast ? 2 : 1);
     // A song whose tempo wanders has no one tempo: where it spends most of its time, at the level
     // chosen, and said to be unsure.
-    if (const std::optional<double> wandering = WanderingTempo(beats)) {
+    if (const std::optional<double> wandering = WanderingTempo(beats, curve, hop)) {
         bpm = AtLevelOf(*wandering, bpm);
         confidence *= kUnsure;
     }

@@ -6,7 +6,8 @@
 // time per minute of song, and --detect's reading of the copy. Then a song at a steady tempo
 // against the pitch-keeping path at the same ratio, marker by marker; and the speed against the
 // pitch-keeping path plus the beat pass.
-//   straighten_bench [--song NAME WAV BEATS TO]...   (bench/straighten renders MIDI songs for it)
+//   straighten_bench [--given-only] [--song NAME WAV BEATS TO]...   (bench/straighten renders
+//   MIDI songs for it)
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,7 +261,10 @@ int main(int argc, char** argv) {
         {"break 124, 40 s", {0.4839, 0.4839, 100, 0.002, 0.8, 25}, 124.0, false, {0, 30, 70}, {}},
         {"break drift, 30 s", {0.5, 0.47, 90, 0.003, 0.8, 26}, 124.0, false, {0, 40, 70}, {}},
     };
+    // --given-only: the songs given alone, to measure a change on them quickly.
+    const bool givenOnly = argc > 1 && std::string(argv[1]) == "--given-only";
     for (const auto& song : songs) {
+        if (givenOnly) break;
         if (!song.kit) {
             Measure(song.name, DriftingSong(DriftingBeats(song.drift), song.playing), song.to,
                     folder, song.steady);
@@ -268,7 +272,7 @@ int main(int argc, char** argv) {
             Measure(song.name, Marked(made->first, 44100, made->second), song.to, folder);
         }
     }
-    for (int i = 1; i + 4 < argc + 1; i += 5) {
+    for (int i = givenOnly ? 2 : 1; i + 4 < argc + 1; i += 5) {
         if (std::string(argv[i]) != "--song") break;
         const double to = std::atof(argv[i + 4]);
         Measure(argv[i + 1], RenderedWithMarkers(argv[i + 2], argv[i + 3]),
@@ -276,7 +280,7 @@ int main(int argc, char** argv) {
     }
 
     // A steady song: straightening does what the pitch-keeping path does at the same ratio.
-    {
+    if (!givenOnly) {
         const Drift steady{0.5, 0.5, 60, 0.0, 0.8, 4};
         const std::string source = (folder / "steady.wav").string();
         WriteSound(source, DriftingSong(DriftingBeats(steady)));

@@ -122,6 +122,7 @@ struct Gridded {
     TimeMap map;
     double sourceEnd, outputEnd;  // seconds
     double period;
+    double firstBeat;  // seconds in the output
 };
 
 Gridded OnTheGrid(const std::vector<double>& at, int sampleRate, int64_t sourceFrames,
@@ -133,7 +134,8 @@ Gridded OnTheGrid(const std::vector<double>& at, int sampleRate, int64_t sourceF
     const double leadIn = at[0] * period / (at[1] - at[0]);
     const double sourceEnd = static_cast<double>(sourceFrames) / rate;
     const double tail = std::max(0.0, sourceEnd - at[last]) * period / (at[last] - at[last - 1]);
-    Gridded result{{}, sourceEnd, leadIn + period * static_cast<double>(last) + tail, period};
+    Gridded result{
+        {}, sourceEnd, leadIn + period * static_cast<double>(last) + tail, period, leadIn};
     for (std::size_t i = 0; i <= last; ++i) {
         const auto from = static_cast<std::size_t>(std::llround(at[i] * rate));
         if (from == 0 || static_cast<int64_t>(from) >= sourceFrames) continue;
@@ -157,12 +159,14 @@ BeatMap MapBeats(const std::vector<double>& beats, int sampleRate, int64_t sourc
     const Line line = ThroughAll(beats);
     if (Steady(beats, line)) {
         const double period = targetTempo ? 60 / *targetTempo : line.slope;
-        return {{}, line.slope / period, 60 / period};
+        const double speed = line.slope / period;
+        return {{}, speed, 60 / period, beats.front() / speed, beats.back() / speed};
     }
     // Else the pulse onto the grid, with only the entries that a line between their neighbours
     // misses by a millisecond.
     const Gridded g =
         OnTheGrid(Pulse(beats, smoothingBeats), sampleRate, sourceFrames, targetTempo);
     return {Thinned(g.map, EndOf(g, sampleRate), 0.001 * sampleRate), g.sourceEnd / g.outputEnd,
-            60 / g.period};
+            60 / g.period, g.firstBeat,
+            g.firstBeat + g.period * static_cast<double>(beats.size() - 1)};
 }

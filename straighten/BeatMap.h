@@ -16,9 +16,10 @@
 #include "converter/TimeMap.h"
 
 struct BeatMap {
-    TimeMap map;         // frame 0 never has an entry
-    double speed;        // source length / output length
-    double targetTempo;  // BPM
+    TimeMap map;                 // frame 0 never has an entry
+    double speed;                // source length / output length
+    double targetTempo;          // BPM
+    double firstBeat, lastBeat;  // seconds in the copy: the beats' span there
 };
 
 // `beats` in seconds, rising, at least two; `smoothingBeats` 0 puts every beat on the grid, n

@@ -105,7 +105,8 @@ void StraightenTempo(const std::string& sourcePath, const std::string& targetPat
         ShareOfBar checkPass(sink, kCheckFrom, 100);
         std::optional<double> left;
         try {
-            left = WhereTheGridIsLeft(copy, mapped.targetTempo, checkPass);
+            left = WhereTheGridIsLeft(copy, mapped.targetTempo, mapped.firstBeat, mapped.lastBeat,
+                                      checkPass);
         } catch (const TempoNotFound&) {
             return;  // too short, or too little beat left to judge: the source's was followed
         }

@@ -10,6 +10,7 @@
 
 #include "analysis/DetectBeats.h"
 #include "analysis/DetectTempo.h"
+#include "tests/support/DriftingSong.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/SongMaker.h"
@@ -228,6 +229,37 @@ TEST_F(NoTempo, ASourceThatChangesWhileItIsReadIsRefused) {
             << name;
         EXPECT_TRUE(cut) << name;
         EXPECT_EQ(sink.finished, 0) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A song whose tempo wanders from 114 to 126 BPM has no one tempo: the one it spends most of its
+// time at (its median over 16 beats), said to be unsure; a song that keeps its tempo is sure.
+TEST(WanderingTempo, ReadsTheMedianTempoAndIsUnsure) {
+    TemporaryFolder folder;
+    const struct {
+        Drift drift;
+        bool wanders;
+    } cases[] = {{{60.0 / 114, 60.0 / 126, 60, 0.002, 0.8, 3}, true},
+                 {{0.5, 0.5, 60, 0.002, 0.8, 4}, false}};
+    for (const auto& c : cases) {
+        const std::vector<double> beats = DriftingBeats(c.drift);
+        WriteSound(folder / "song.wav", DriftingSong(beats));
+        std::vector<double> tempi;
+        for (std::size_t i = 0; i + 16 < beats.size(); ++i)
+            tempi.push_back(60.0 * 16 / (beats[i + 16] - beats[i]));
+        std::sort(tempi.begin(), tempi.end());
+        RecordingSink sink;
+        const TempoEstimate read = DetectTempo(folder / "song.wav", sink);
+        EXPECT_NEAR(read.bpm, tempi[tempi.size() / 2], c.wanders ? 1.0 : 0.05) << c.wanders;
+        if (c.wanders) {
+            EXPECT_LT(read.confidence, 0.7);
+        } else {
+            EXPECT_GE(read.confidence, 0.9);
+        }
     }
 }
 

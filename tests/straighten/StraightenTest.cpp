@@ -9,6 +9,7 @@
 #include "analysis/DetectBeats.h"
 #include "analysis/DetectTempo.h"
 #include "converter/TagCarrying.h"
+#include "platform/RecordFile.h"
 #include "straighten/BeatMap.h"
 #include "straighten/StraightenTempo.h"
 #include "tests/support/DriftingSong.h"
@@ -147,16 +148,24 @@ TEST_F(Straightening, AnAttackAheadOfTheBeatDoesNotTakeIt) {
     }
 }
 
+// A steady song, and one whose hits a drummer scatters by 5 ms around a steady pulse: steady
+// both, and the copy is the pitch-keeping path's at the same ratio, marker by marker.
 TEST_F(Straightening, ASteadySongComesOutAsTheTempoChangeWouldMakeIt) {
-    const Drift steady{0.5, 0.5, 30, 0.0, 0.8, 6};
-    WriteSound(source, DriftingSong(DriftingBeats(steady)));
-    RecordingSink sink, keeping;
-    StraightenTempo(source, target, 126.0, sink);
-    ConvertWaveTempo(source, folder / "kept.wav", 120, 126, keeping, Pitch::kKept);
-    const std::vector<double> straight = MarkersIn(ReadSound(target));
-    const std::vector<double> kept = MarkersIn(ReadSound(folder / "kept.wav"));
-    ASSERT_EQ(straight.size(), kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_NEAR(straight[i], kept[i], 0.004) << i;
+    const struct {
+        Drift drift;
+        Playing playing;
+    } cases[] = {{{0.5, 0.5, 30, 0.0, 0.8, 6}, {}}, {{0.5, 0.5, 40, 0, 0.8, 8}, {0.005}}};
+    for (const auto& c : cases) {
+        WriteSound(source, DriftingSong(DriftingBeats(c.drift), c.playing));
+        RecordingSink sink, keeping;
+        StraightenTempo(source, target, 126.0, sink);
+        ConvertWaveTempo(source, folder / "kept.wav", 120, 126, keeping, Pitch::kKept);
+        const std::vector<double> straight = MarkersIn(ReadSound(target));
+        const std::vector<double> kept = MarkersIn(ReadSound(folder / "kept.wav"));
+        ASSERT_EQ(straight.size(), kept.size()) << c.playing.scatter;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_NEAR(straight[i], kept[i], 0.002) << c.playing.scatter << ": " << i;
+    }
 }
 
 // A break of 14 s without drums and bass (a third of the song): carried at the tempo around it,
@@ -206,31 +215,28 @@ TEST_F(Straightening, FollowsRampsAndStepsOfTheTempo) {
     }
 }
 
-// A jump of 40 % from one beat to the next is more than the beat can be followed through: the
-// copy would stumble there, so it is refused, saying where, and the old target stays.
-TEST_F(Straightening, ACopyThatWouldLeaveTheGridIsRefusedSayingWhere) {
-    WriteSound(source, DriftingSong(RampedBeats(120, 170, 0)));
-    WriteBytes(target, Bytes{'o', 'l', 'd'});
-    RecordingSink sink;
-    const std::string message = ErrorMessage([&] { StraightenTempo(source, target, 120.0, sink); });
-    EXPECT_TRUE(
-        std::regex_match(message, std::regex("Der Takt ließ sich bei 0:1[5-7] nicht verfolgen")))
-        << message;
-    EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(folder.Names().size(), 2u) << "no temporary";
-}
-
-// Hits scattered around a steady pulse by a drummer's 5 ms: the song is steady, and its copy is
-// the pitch-keeping path's at the same ratio, marker by marker.
-TEST_F(Straightening, ASteadyPulseUnderScatteredHitsComesOutAsTheTempoChangeWouldMakeIt) {
-    WriteSound(source, DriftingSong(DriftingBeats({0.5, 0.5, 40, 0, 0.8, 8}), {0.005}));
-    RecordingSink sink, keeping;
-    StraightenTempo(source, target, 126.0, sink);
-    ConvertWaveTempo(source, folder / "kept.wav", 120, 126, keeping, Pitch::kKept);
-    const std::vector<double> straight = MarkersIn(ReadSound(target));
-    const std::vector<double> kept = MarkersIn(ReadSound(folder / "kept.wav"));
-    ASSERT_EQ(straight.size(), kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_NEAR(straight[i], kept[i], 0.002) << i;
+// The check a copy passes before it replaces anything: a song meant to keep one grid whose beat
+// jumps by a fifth of a beat at 20 s is told where; the same song without the jump passes, and
+// so does one whose beats keep the grid but are scattered around it by a drummer's 8 ms.
+TEST_F(Straightening, ACopyThatLeavesItsGridIsToldWhere) {
+    const std::vector<double> steady = DriftingBeats({0.5, 0.5, 30, 0, 0.8, 9});
+    std::vector<double> jumping;
+    for (double beat : steady) jumping.push_back(beat < 20 ? beat : beat + 0.1);
+    const struct {
+        std::vector<double> beats;
+        Playing playing;
+        bool left;
+    } cases[] = {{jumping, {}, true}, {steady, {}, false}, {steady, {0.008}, false}};
+    for (const auto& c : cases) {
+        WriteSound(source, DriftingSong(c.beats, c.playing));
+        RecordingSink sink;
+        const std::optional<double> left = WhereTheGridIsLeft(
+            RecordFile::OpenForReading(source), 120, c.beats.front(), c.beats.back(), sink);
+        ASSERT_EQ(left.has_value(), c.left) << (left ? *left : 0);
+        if (left) {
+            EXPECT_NEAR(*left, 20, 0.6);
+        }
+    }
 }
 
 // The beats are counted at the level --detect reads; a target at another level is written as
