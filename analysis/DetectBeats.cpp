@@ -55,6 +55,46 @@ TempoNotFound TooFewBeats(double share) {
                          " % des Lieds");
 }
 
+// A break (kBreakBeats or more beats in a row without an attack) carried at the tempo around it:
+// its beats evenly between the heard beats on either side, as many as the period there fits
+// (the median of up to four heard intervals on either side). Nothing guides the follower there,
+// and it may have drifted through it.
+std::vector<double> CarriedThroughBreaks(const std::vector<double>& beats,
+                                         const std::vector<bool>& heard) {
+    constexpr std::size_t kBreakBeats = 4;
+    std::vector<double> carried;
+    std::size_t i = 0;
+    while (i < beats.size()) {
+        if (heard[i] || carried.empty()) {
+            carried.push_back(beats[i++]);
+            continue;
+        }
+        std::size_t end = i;
+        while (end < beats.size() && !heard[end]) ++end;
+        if (end - i < kBreakBeats || end == beats.size()) {
+            carried.insert(carried.end(), beats.begin() + static_cast<std::ptrdiff_t>(i),
+                           beats.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
+            continue;
+        }
+        std::vector<double> intervals;
+        for (std::size_t k = i - 1; k >= 1 && i - k <= 4 && heard[k] && heard[k - 1]; --k)
+            intervals.push_back(beats[k] - beats[k - 1]);
+        for (std::size_t k = end + 1; k < beats.size() && k <= end + 4 && heard[k] && heard[k - 1];
+             ++k)
+            intervals.push_back(beats[k] - beats[k - 1]);
+        const double from = carried.back(), to = beats[end];
+        const double period = intervals.empty() ? (to - from) / static_cast<double>(end - i + 1)
+                                                : NthSmallest(intervals, intervals.size() / 2);
+        const long count = std::max(1L, std::lround((to - from) / period));
+        for (long k = 1; k < count; ++k)
+            carried.push_back(from +
+                              (to - from) * static_cast<double>(k) / static_cast<double>(count));
+        i = end;
+    }
+    return carried;
+}
+
 // Each beat on the strongest attack within `reach` of its tracked time moved by `offset`, where
 // one rises at a quarter of the strong beats' height or more; elsewhere (a rest, a break) the
 // tracked time moved by `offset`. The tracker goes on beating through a lead-in and a tail
@@ -81,9 +121,12 @@ std::vector<double> OnAttacks(const std::vector<double>& beats, const std::vecto
     while (end - first > 3 && !(strong(first) && inStep(first, first + 1, first + 2))) ++first;
     while (end - first > 3 && !(strong(end - 1) && inStep(end - 1, end - 2, end - 3))) --end;
     std::vector<double> placed;
-    for (std::size_t i = first; i < end; ++i)
+    std::vector<bool> heard;
+    for (std::size_t i = first; i < end; ++i) {
         placed.push_back(attack(i) ? peaks[i]->at * block : beats[i] + offset);
-    return placed;
+        heard.push_back(attack(i));
+    }
+    return CarriedThroughBreaks(placed, heard);
 }
 
 // Where the sound gets louder, at each block: the log of the energy over the next kSpan blocks

@@ -168,10 +168,11 @@ TEST_F(Straightening, ASteadySongComesOutAsTheTempoChangeWouldMakeIt) {
     }
 }
 
-// A break of 14 s without drums and bass (a third of the song): carried at the tempo around it,
-// every beat after it on the grid as every beat before.
+// A break of 30 s without drums and bass (a third of the song): carried at the tempo around it,
+// every beat after it on the grid as every beat before, as many across it as the song has.
 TEST_F(Straightening, ABreakIsCarriedAtTheTempoAroundIt) {
-    WriteSound(source, DriftingSong(beats, {0, 12, 26}));
+    const std::vector<double> beats = DriftingBeats({0.5, 0.47, 90, 0.003, 0.8, 26});
+    WriteSound(source, DriftingSong(beats, {0, 40, 70}));
     const std::vector<double> heard = MarkersIn(ReadSound(source));
     RecordingSink sink;
     StraightenTempo(source, target, 124.0, sink);
@@ -181,6 +182,15 @@ TEST_F(Straightening, ABreakIsCarriedAtTheTempoAroundIt) {
     EXPECT_LE(off.median, 3);
     EXPECT_LE(off.p95, 10);
     EXPECT_LE(off.largest, 25);
+    // As many beats of the grid across the break as the song has there, none added or lost.
+    const auto before = static_cast<std::size_t>(
+        std::find_if(heard.begin(), heard.end(), [](double m) { return m > 40; }) - heard.begin() -
+        1);
+    const auto across = static_cast<double>(
+        std::find_if(beats.begin(), beats.end(), [&](double b) { return b > 70; }) -
+        std::find_if(beats.begin(), beats.end(),
+                     [&](double b) { return b >= heard[before] - 0.01; }));
+    EXPECT_NEAR(markers[before + 1] - markers[before], across * 60.0 / 124, 0.025);
 }
 
 // Beats at `before` BPM for 16 s, then at `after` within `seconds` (linearly in tempo), then
