@@ -55,13 +55,13 @@ TempoNotFound TooFewBeats(double share) {
                          " % des Lieds");
 }
 
-// A break (kBreakBeats or more beats in a row without an attack) carried at the tempo around it:
-// its beats evenly between the heard beats on either side, as many as the period there fits
-// (the median of up to four heard intervals on either side). Nothing guides the follower there,
-// and it may have drifted through it.
+// A break (kBreakBeats, two bars, or more beats in a row without an attack) carried at the tempo
+// around it: its beats evenly between the heard beats on either side, as many as the period there
+// fits (the median of up to four heard intervals on either side). Nothing guides the follower
+// there, and it may have drifted through it.
 std::vector<double> CarriedThroughBreaks(const std::vector<double>& beats,
                                          const std::vector<bool>& heard) {
-    constexpr std::size_t kBreakBeats = 4;
+    constexpr std::size_t kBreakBeats = 8;
     std::vector<double> carried;
     std::size_t i = 0;
     while (i < beats.size()) {
