@@ -18,6 +18,11 @@ constexpr double kSteepestStep = 1.15;  // from one interval to the next at most
 // hop's wobble nothing.
 constexpr double kChangeCost = 5;
 constexpr std::size_t kMeanReach = 8;  // values either side, for the curve's local mean
+// The second pass keeps to the first's tempo, smoothed over kTempoReach beats either side, with
+// this weight: where a part stresses the off-beats for a while, slipping onto them by a
+// temporary change of tempo costs more than they give, as a listener keeps the beat once heard.
+constexpr double kTempoCost = 500;
+constexpr std::size_t kTempoReach = 8;
 
 // The curve's rise above its local mean, in units of its typical rise at its peaks: a beat at a
 // place where nothing rises costs, so that no path gains by beats between the beats.
@@ -32,9 +37,10 @@ std::vector<double> Rises(const std::vector<double>& curve) {
     return rises;
 }
 
-}  // namespace
-
-std::vector<double> FollowBeats(const std::vector<double>& curve, double period) {
+// One pass of the follower; with `tempo` (a period for each curve value), an interval away from
+// it costs kTempoCost times its log ratio squared.
+std::vector<double> Follow(const std::vector<double>& curve, double period,
+                           const std::vector<double>& tempo) {
     const auto shortest = static_cast<std::size_t>(std::max(2.0, std::floor(period / kWidest)));
     const auto longest = static_cast<std::size_t>(std::ceil(period * kWidest));
     const std::size_t widths = longest - shortest + 1;
@@ -81,6 +87,10 @@ std::vector<double> FollowBeats(const std::vector<double>& curve, double period)
                     }
                 }
             s += rises[j];
+            if (!tempo.empty()) {
+                const double off = std::log(static_cast<double>(d) / tempo[j]);
+                s -= kTempoCost * off * off;
+            }
             at(j, w) = s;
             from[j * widths + w] = came;
             if (s > best) {
@@ -100,4 +110,34 @@ std::vector<double> FollowBeats(const std::vector<double>& curve, double period)
     }
     std::reverse(beats.begin(), beats.end());
     return beats;
+}
+
+// The tempo of followed beats at each curve value: the median of the intervals over kTempoReach
+// beats on either side, which a slip of a few beats does not move and a ramp does.
+std::vector<double> TempoOf(const std::vector<double>& beats, std::size_t count) {
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < beats.size(); ++i) intervals.push_back(beats[i] - beats[i - 1]);
+    std::vector<double> medians;
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        const std::size_t from = i > kTempoReach ? i - kTempoReach : 0;
+        const std::size_t to = std::min(intervals.size(), i + kTempoReach + 1);
+        const std::vector<double> around(intervals.begin() + static_cast<std::ptrdiff_t>(from),
+                                         intervals.begin() + static_cast<std::ptrdiff_t>(to));
+        medians.push_back(NthSmallest(around, around.size() / 2));
+    }
+    std::vector<double> tempo(count);
+    std::size_t next = 1;
+    for (std::size_t j = 0; j < count; ++j) {
+        while (next + 1 < beats.size() && beats[next] <= static_cast<double>(j)) ++next;
+        tempo[j] = medians[next - 1];
+    }
+    return tempo;
+}
+
+}  // namespace
+
+std::vector<double> FollowBeats(const std::vector<double>& curve, double period) {
+    const std::vector<double> first = Follow(curve, period, {});
+    if (first.size() < 2) return first;
+    return Follow(curve, period, TempoOf(first, curve.size()));
 }

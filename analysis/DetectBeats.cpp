@@ -290,12 +290,17 @@ std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, dou
     const auto heard = [&](const std::optional<OnsetPeak>& peak) {
         return peak && peak->height >= least;
     };
-    for (std::size_t i = 0; i < beats.size(); ++i) {
+    // Two heard beats in a row, short of the path's last two bars: there the follower has no
+    // beats after to hold it, and the beat that was lost stays lost.
+    constexpr std::size_t kLostBeats = 2, kPathEnd = 8;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i + kPathEnd < beats.size(); ++i) {
         sink.Working();
         const double place = beats[i] - std::remainder(phases[i] - phase, period);
         if (place < from - period / 2 || place > to + period / 2) continue;
-        if (heard(attackNear(beats[i], kSecondReach)) && std::fabs(beats[i] - place) > kOffTheGrid)
-            return place;
+        if (!heard(attackNear(beats[i], kSecondReach))) continue;
+        run = std::fabs(beats[i] - place) > kOffTheGrid ? run + 1 : 0;
+        if (run == kLostBeats) return place - period * static_cast<double>(kLostBeats - 1);
     }
     sink.Finished();
     return std::nullopt;
