@@ -12,17 +12,20 @@
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 #include "meter/TempoText.h"
 #include "platform/Exceptions.h"
 #include "platform/TextToFloat.h"
 #include "platform/TimeGoneAndLeft.h"
 #include "platform/qt/ErrorBox.h"
+#include "platform/qt/QuestionBox.h"
 #include "platform/qt/SliderJumps.h"
 #include "platform/qt/WindowsLook.h"
 #include "platform/qt/WorkAside.h"
 #include "playback/PlaybackMessages.h"
 #include "straighten/StraighteningMessages.h"
+#include "straighten/TargetLevel.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ constexpr int kOuterHeight = 292;
 const char* const kStartCaption = "Pitch it!";
 const char* const kCloseCaption = "Schließen";
 const char* const kStopWorkCaption = "Abbrechen";
+const char* const kStraightenAnyway = "Trotzdem begradigen?";
 const char* const kListenCaption = "Anhören";
 const char* const kStopCaption = "Stopp";
 
@@ -228,6 +232,7 @@ bool TForm2::AdmitWhileBusy(QWidget* receiver, QEvent* event) {
 
 void TForm2::Button3Click() {
     StopPlaying();
+    if (CheckBox2->isChecked() && !TargetAtTheSongsLevel()) return;
     warning_.clear();
     const bool ended = WhileBusy(Button3, false, [this]() -> Job {
         if (CheckBox2->isChecked()) {  // the source's own tempo is the song's business
@@ -252,6 +257,23 @@ void TForm2::Button3Click() {
     });
     if (ended) writtenLengths_.Ask(Edit2->text().toStdString());
     if (ended && !warning_.empty()) throw Exception("Warnung: " + warning_);
+}
+
+bool TForm2::TargetAtTheSongsLevel() {
+    // The song's tempo as Ausgangsgeschwindigkeit holds it ("Erkennen"'s, or typed); where it
+    // holds none, the straightening warns once it has counted the beats.
+    const auto tempo = [](const QString& text) -> std::optional<double> {
+        try {
+            const double value = TextToFloat(text.toStdString());
+            if (value > 0 && std::isfinite(value)) return value;
+        } catch (const std::exception&) {
+        }
+        return std::nullopt;
+    };
+    const std::optional<double> song = tempo(Edit3->text()), target = tempo(Edit4->text());
+    if (!song || !target) return true;
+    const std::optional<std::string> words = AnotherLevel(*target, *song);
+    return !words || AskYesNo(*words + ". " + kStraightenAnyway);
 }
 
 void TForm2::Button5Click() {

@@ -69,6 +69,10 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    // Whether "Tempo begradigen" goes on: at once where Zielgeschwindigkeit lies at the level of
+    // the song's tempo in Ausgangsgeschwindigkeit (or either holds none), else once the user
+    // says so.
+    bool TargetAtTheSongsLevel();
     void Button4Click();
     void Button5Click();
     void Button6Click();

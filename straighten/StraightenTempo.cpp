@@ -11,6 +11,7 @@
 #include "soundfile/SongLength.h"
 #include "straighten/BeatMap.h"
 #include "straighten/StraighteningMessages.h"
+#include "straighten/TargetLevel.h"
 
 namespace {
 
@@ -31,32 +32,11 @@ private:
     int64_t from_, to_;
 };
 
-constexpr double kFarthestLevel = 1.5;
-
-// A tempo as a user types it: up to three decimals, none that are 0.
-std::string Bpm(double bpm) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", bpm);
-    std::string shown = text;
-    while (shown.back() == '0') shown.pop_back();
-    if (shown.back() == '.') shown.pop_back();
-    return shown;
-}
-
-// A target far from the song's own tempo (more than 1.5 times, less than 2/3) is written as
-// asked, with a word: who types 144 for a song at 72 most likely means the other level.
+// A target at another level is written as asked, with a word.
 void WarnOfAnotherLevel(double targetTempo, const std::vector<double>& beats, ProgressSink& sink) {
     const double own = 60 * static_cast<double>(beats.size() - 1) / (beats.back() - beats.front());
-    const double ratio = targetTempo / own;
-    if (ratio <= kFarthestLevel && ratio >= 1 / kFarthestLevel) return;
-    double meant = targetTempo;
-    while (meant / own > std::sqrt(2.0)) meant /= 2;
-    while (own / meant > std::sqrt(2.0)) meant *= 2;
-    char text[256];
-    std::snprintf(text, sizeof text, straightening_messages::kAnotherLevel,
-                  Bpm(targetTempo).c_str(), Bpm(own).c_str(), ratio > 1 ? "schneller" : "langsamer",
-                  Bpm(meant).c_str());
-    sink.Warning(text);
+    if (const std::optional<std::string> words = AnotherLevel(targetTempo, own))
+        sink.Warning(*words);
 }
 
 // A time in the copy as a time in the source, between the map's entries in proportion.

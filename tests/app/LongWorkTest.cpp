@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/qt/QuestionBox.h"
 #include "tests/app/ConverterWindowFixture.h"
 #include "tests/support/DriftingSong.h"
 #include "tests/support/SongMaker.h"
@@ -203,6 +204,53 @@ TEST_F(ConverterWindowTest, TempoBegradigenChecksFirstAndWithoutATargetKeepsTheS
     const double period = (beats.back() - beats.front()) / double(beats.size() - 1);
     for (std::size_t i = 1; i < markers.size(); ++i)
         EXPECT_NEAR(markers[i] - markers[0], period * double(i), 0.02) << i;
+    Straighten()->setChecked(false);
+    converter.close();
+}
+
+// A target at another level than the song's tempo in Ausgangsgeschwindigkeit: the window asks
+// before any work, "Nein" leaves everything as it was, "Ja" straightens; where the field holds no
+// tempo, nothing is asked.
+TEST_F(ConverterWindowTest, TempoBegradigenAsksFirstForATargetAtAnotherLevel) {
+    const std::string source = folder / "in.wav", target = folder / "out.wav";
+    WriteSound(source, DriftingSong(DriftingBeats({0.5, 0.46, 12, 0.002, 0.8, 9})));
+    ShowActive(converter);
+    Straighten()->setChecked(true);
+    QStringList asked;
+    bool answer = false;
+    SetQuestionPresenter([&](const QString& text) {
+        asked << text;
+        return answer;
+    });
+    const struct {
+        const char *songTempo, *targetTempo;
+        bool yes, asks;
+    } cases[] = {{"62", "124", false, true}, {"62", "124", true, true}, {"", "62", true, false},
+                 {"124", "130", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.songTempo) + " " + c.targetTempo + (c.yes ? " yes" : " no"));
+        std::filesystem::remove(target);
+        asked.clear();
+        answer = c.yes;
+        Fill(source, target, c.songTempo, c.targetTempo);
+        CapturedErrors errors;
+        QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+        ASSERT_EQ(asked.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_EQ(asked[0].toStdString(),
+                      "Die Zielgeschwindigkeit 124 BPM ist weit vom Tempo des Lieds (62 BPM): die "
+                      "Kopie wird viel schneller; gemeint war vielleicht 62 BPM. Trotzdem "
+                      "begradigen?");
+        }
+        EXPECT_EQ(std::filesystem::exists(target), c.yes);
+        if (std::string(c.songTempo).empty()) {
+            // Asked nothing, the straightening itself says it once it knows the song's tempo.
+            ASSERT_EQ(errors.texts.size(), 1);
+            EXPECT_TRUE(errors.texts[0].startsWith("Warnung: Die Zielgeschwindigkeit 62 BPM"))
+                << errors.texts[0].toStdString();
+        }
+    }
+    SetQuestionPresenter({});
     Straighten()->setChecked(false);
     converter.close();
 }
