@@ -17,8 +17,9 @@
 
 // The pulse through each beat and this many neighbours on either side goes onto the grid: with
 // hits scattered by 8 ms around a pulse that ramps by a quarter within 4 s, 6 keeps the pulse
-// within 3 ms (median) and 11 ms (most) of the true one, where 4 lets the scatter through and
-// 8 rounds the ramps' corners (bench/straighten prints each).
+// within 2.6 ms (median) and 13 ms (largest) of the true one; on the MIDI songs of
+// bench/straighten it alone meets the goals on every copy, where 4 lets a step's corner through
+// (95th percentile 32 ms) and 8 rounds a steep ramp's (largest 30 ms).
 inline constexpr int kStraighteningSmoothing = 6;
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
