@@ -299,6 +299,9 @@ std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, dou
         const double place = beats[i] - std::remainder(phases[i] - phase, period);
         if (place < from - period / 2 || place > to + period / 2) continue;
         if (!heard(attackNear(beats[i], kSecondReach))) continue;
+        // A beat a tenth or more from the copy's period after the one before is the follower's
+        // own change of tempo in a copy made steady, not the copy's.
+        if (i > 0 && std::fabs(beats[i] - beats[i - 1] - period) > 0.1 * period) continue;
         run = std::fabs(beats[i] - place) > kOffTheGrid ? run + 1 : 0;
         if (run == kLostBeats) return place - period * static_cast<double>(kLostBeats - 1);
     }
