@@ -114,7 +114,7 @@ std::vector<double> Follow(const std::vector<double>& curve, double period,
 
 // The tempo of followed beats at each curve value: the median of the intervals over kTempoReach
 // beats on either side, which a slip of a few beats does not move and a ramp does.
-std::vector<double> TempoOf(const std::vector<double>& beats, std::size_t count) {
+std::vector<double> SmoothedTempo(const std::vector<double>& beats, std::size_t count) {
     std::vector<double> intervals;
     for (std::size_t i = 1; i < beats.size(); ++i) intervals.push_back(beats[i] - beats[i - 1]);
     std::vector<double> medians;
@@ -139,5 +139,5 @@ std::vector<double> TempoOf(const std::vector<double>& beats, std::size_t count)
 std::vector<double> FollowBeats(const std::vector<double>& curve, double period) {
     const std::vector<double> first = Follow(curve, period, {});
     if (first.size() < 2) return first;
-    return Follow(curve, period, TempoOf(first, curve.size()));
+    return Follow(curve, period, SmoothedTempo(first, curve.size()));
 }

@@ -7,6 +7,7 @@
 #include "analysis/BeatCurve.h"
 #include "analysis/BeatFollower.h"
 #include "analysis/BeatSalience.h"
+#include "analysis/CurveAtBeat.h"
 #include "analysis/DetectTempo.h"
 #include "analysis/NthSmallest.h"
 #include "analysis/OnsetPeak.h"
@@ -151,15 +152,8 @@ std::vector<float> AttackCurve(const std::vector<float>& energies) {
 // lead-in and a tail of held sound, whose fine onsets rise all the time.
 std::vector<double> WithinTheBeat(const std::vector<double>& beats,
                                   const std::vector<double>& curve, double hop) {
-    const auto at = [&](double beat) {
-        const auto h = static_cast<std::size_t>(std::lround(beat / hop));
-        double value = 0;
-        for (std::size_t j = h > 0 ? h - 1 : 0; j <= h + 1 && j < curve.size(); ++j)
-            value = std::max(value, curve[j]);
-        return value;
-    };
     std::vector<double> values;
-    for (double beat : beats) values.push_back(at(beat));
+    for (double beat : beats) values.push_back(CurveAtBeat(curve, beat, hop));
     const double least = NthSmallest(values, values.size() / 2) / 3;
     std::size_t first = 0, end = beats.size();
     while (first < end && values[first] < least) ++first;
@@ -217,15 +211,16 @@ std::vector<double> StraysOnTheCurve(const std::vector<double>& beats) {
 enum class Strays { kOnTheCurve, kOnTheirAttacks };
 
 // The beats of a song read already, followed at `period` seconds a beat.
-std::vector<double> BeatsOf(const SongOnsets& song, double period, Strays strays,
-                            ProgressSink& sink) {
+// `attacks` is the song's AttackCurve.
+std::vector<double> BeatsOf(const SongOnsets& song, const std::vector<float>& attacks,
+                            double period, Strays strays, ProgressSink& sink) {
     const double hop = song.tracker->hopSeconds();
     std::vector<double> tracked;
     for (double at : FollowBeats(song.curve, period / hop)) tracked.push_back(at * hop);
     if (tracked.size() < kStretchBeats) throw TempoNotFound(kNoSteadyTempo);
     if (const double share = ShareWithBeats(tracked, song.curve, hop, sink); share < kLeastShare)
         throw TooFewBeats(share);
-    const std::vector<float> onsets = AttackCurve(song.onsets.energies());
+    const std::vector<float>& onsets = attacks;
     const double block = song.blockSeconds();
     // The tracker's beats lie on its hops, late or early by the same amount through a song: that
     // shared offset, from each beat's nearest attack, and then each beat's attack near it.
@@ -263,7 +258,8 @@ std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, Tem
             intervals.push_back(trackerBeats[i] - trackerBeats[i - 1]);
         period = NthSmallest(intervals, intervals.size() / 2);
     }
-    std::vector<double> beats = BeatsOf(song, period, Strays::kOnTheCurve, sink);
+    std::vector<double> beats =
+        BeatsOf(song, AttackCurve(song.onsets.energies()), period, Strays::kOnTheCurve, sink);
     sink.Finished();
     return beats;
 }
@@ -272,11 +268,11 @@ std::optional<double> WhereTheGridIsLeft(const RecordFile& file, double bpm, dou
                                          ProgressSink& sink) {
     const SongOnsets song = ReadSongOnsets(file, sink);
     const double period = 60 / bpm;
-    const std::vector<double> beats = BeatsOf(song, period, Strays::kOnTheirAttacks, sink);
+    const std::vector<float> attacks = AttackCurve(song.onsets.energies());
+    const std::vector<double> beats = BeatsOf(song, attacks, period, Strays::kOnTheirAttacks, sink);
     std::vector<double> phases;
     for (double b : beats) phases.push_back(std::remainder(b - beats.front(), period));
     const double phase = NthSmallest(phases, phases.size() / 2);
-    const std::vector<float> attacks = AttackCurve(song.onsets.energies());
     const double block = song.blockSeconds();
     const auto attackNear = [&](double at, double reach) {
         return OnsetPeakNear(attacks, at / block, reach / block);

@@ -10,6 +10,7 @@
 #include "analysis/BeatGrid.h"
 #include "analysis/BeatSalience.h"
 #include "analysis/BeatTracker.h"
+#include "analysis/CurveAtBeat.h"
 #include "analysis/NthSmallest.h"
 #include "analysis/OnsetStrength.h"
 #include "analysis/SongOnsets.h"
@@ -322,13 +323,7 @@ std::optional<double> WanderingTempo(const std::vector<double>& beats,
     // Only where every beat is heard: through a pad or a beatless intro the tracker's beats
     // wander of their own.
     std::vector<double> values;
-    for (double beat : beats) {
-        const auto h = static_cast<std::size_t>(std::lround(beat / hop));
-        double value = 0;
-        for (std::size_t j = h > 0 ? h - 1 : 0; j <= h + 1 && j < curve.size(); ++j)
-            value = std::max(value, curve[j]);
-        values.push_back(value);
-    }
+    for (double beat : beats) values.push_back(CurveAtBeat(curve, beat, hop));
     const double least = NthSmallest(values, values.size() / 2) / 3;
     std::vector<double> tempi;
     for (std::size_t i = 0; i + kWindow < beats.size(); ++i)

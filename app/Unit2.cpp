@@ -262,17 +262,10 @@ void TForm2::Button3Click() {
 bool TForm2::TargetAtTheSongsLevel() {
     // The song's tempo as Ausgangsgeschwindigkeit holds it ("Erkennen"'s, or typed); where it
     // holds none, the straightening warns once it has counted the beats.
-    const auto tempo = [](const QString& text) -> std::optional<double> {
-        try {
-            const double value = TextToFloat(text.toStdString());
-            if (value > 0 && std::isfinite(value)) return value;
-        } catch (const std::exception&) {
-        }
-        return std::nullopt;
-    };
-    const std::optional<double> song = tempo(Edit3->text()), target = tempo(Edit4->text());
-    if (!song || !target) return true;
-    const std::optional<std::string> words = AnotherLevel(*target, *song);
+    const std::optional<Tempi> tempi =
+        TypedTempi(Edit3->text().toStdString(), Edit4->text().toStdString());
+    if (!tempi) return true;
+    const std::optional<std::string> words = AnotherLevel(tempi->second, tempi->first);
     return !words || AskYesNo(*words + ". " + kStraightenAnyway);
 }
 

@@ -2,15 +2,11 @@
 
 #include <cstdio>
 
-namespace {
-
 std::string MinutesAndSeconds(long long total) {
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
     return text;
 }
-
-}  // namespace
 
 std::string TimeGoneAndLeft(std::chrono::seconds gone, int percentDone) {
     const long long seconds = gone.count();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "analysis/DetectBeats.h"
 #include "analysis/DetectTempo.h"
 #include "platform/Refused.h"
 #include "platform/ReplacementFile.h"
+#include "platform/TimeGoneAndLeft.h"
 #include "soundfile/SongLength.h"
 #include "straighten/BeatMap.h"
 #include "straighten/StraighteningMessages.h"
@@ -55,14 +55,6 @@ double SourceSecondsOf(double copySeconds, const BeatMap& mapped, int rate) {
     return sourceFrom + (copySeconds - copyFrom) * mapped.speed;
 }
 
-// 0:38, 12:05: as the player's time shows it.
-std::string MinutesAndSeconds(double seconds) {
-    const auto whole = static_cast<long long>(std::max(0.0, seconds));
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    return text;
-}
-
 }  // namespace
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
@@ -92,7 +84,8 @@ void StraightenTempo(const std::string& sourcePath, const std::string& targetPat
         }
         if (left)
             throw Refused(straightening_messages::kBeatLost,
-                          MinutesAndSeconds(SourceSecondsOf(*left, mapped, song.rate)));
+                          MinutesAndSeconds(static_cast<long long>(
+                              std::max(0.0, SourceSecondsOf(*left, mapped, song.rate)))));
     };
     StretchByTimeMap(sourcePath, targetPath, mapped.map, mapped.speed, mapped.targetTempo,
                      stretchPasses, tags, existing, check);
