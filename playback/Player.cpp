@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,8 @@ double QOf(double sourceTempo, double targetTempo) {
 // fades the sound out and in again, so that no step is heard.
 constexpr double kCrossfadeSeconds = 0.010;
 constexpr double kFadeSeconds = 0.005;
+// A loop's seam with the pitch kept: the pass that ends goes on under the next for this long.
+constexpr double kSeamSeconds = 0.004;
 // How long a stop waits for its fade to be heard before it cuts off a server that does not play.
 constexpr std::chrono::milliseconds kStopMost{500};
 
@@ -49,8 +52,16 @@ void StoreClipped(const std::vector<float>& samples, int bits, Integer* out) {
 }  // namespace
 
 struct Player::Playing {
-    Playing(const std::string& path, double q, PlayedPitch pitch, PlaybackSink& sink)
-        : feed(path), pitch(pitch), q(q), sink(sink) {
+    Playing(const std::string& path, double sourceTempo, double targetTempo, PlayedPitch pitch,
+            const Practice& practice, PlaybackSink& sink)
+        : feed(path),
+          pitch(pitch),
+          sourceTempo(sourceTempo),
+          targetTempo(targetTempo),
+          q(QOf(sourceTempo, targetTempo)),
+          sink(sink),
+          clickSound(feed.info().samplerate,
+                     feed.integerBits() > 0 ? std::ldexp(1.0f, feed.integerBits() - 1) : 1.0f) {
         const SF_INFO& info = feed.info();
         format = {SamplesFor(feed.integerBits()), info.samplerate, info.channels,
                   SpeakersOf(info.format, info.channels, feed.channelMap())};
@@ -60,10 +71,16 @@ struct Player::Playing {
             format.speakers = {PA_CHANNEL_POSITION_FRONT_LEFT, PA_CHANNEL_POSITION_FRONT_RIGHT};
         }
         reportEvery = std::max(1, info.samplerate / 20);
-        crossfadeFrames = std::max<int64_t>(1, std::lround(info.samplerate * kCrossfadeSeconds));
+        switchFrames = std::max<int64_t>(1, std::lround(info.samplerate * kCrossfadeSeconds));
+        seamFrames = std::max<int64_t>(1, std::lround(info.samplerate * kSeamSeconds));
+        crossfadeFrames = switchFrames;
         fadeFrames = std::max<int64_t>(1, std::lround(info.samplerate * kFadeSeconds));
         lastHeard.assign(static_cast<std::size_t>(info.channels), 0.0f);
-        render = RenderFrom(0);
+        steps = practice.steps;
+        click = practice.click;
+        loop = Within(practice.loop);
+        if (loop) feed.KeepLoop(std::pair{loop->start, loop->end});
+        MoveTo(loop ? loop->start : 0);
         output.emplace(
             format, [this](void* frames, std::size_t count) { return Render(frames, count); },
             [this](const std::string& message) {
@@ -88,12 +105,16 @@ struct Player::Playing {
                 if (stopping) break;
                 MoveTo(*seekTo);
             }
+            if (AtSeam()) NextPass();
             int64_t chunk = asked - given;
             if (gainTarget == 0) chunk = std::min(chunk, FramesToSilence());
-            RenderChunk(samples.data() + given * channels, chunk);
-            given += chunk;
+            if (passLeft > 0) chunk = std::min(chunk, passLeft);
+            if (click) chunk = std::min(chunk, FramesToClick());
+            const int64_t made = RenderChunk(samples.data() + given * channels, chunk);
+            given += made;
+            if (passLeft > 0) passLeft -= made;
         }
-        if ((stopping && Silenced()) || (render->done() && tailLeft == 0)) {
+        if ((stopping && Silenced()) || (render->done() && tailLeft == 0 && !loop)) {
             ended = true;
             output->Drain([this] {
                 if (stopping) {
@@ -119,12 +140,14 @@ struct Player::Playing {
         return static_cast<std::size_t>(given);
     }
 
-    // `count` frames from the render, shaped: crossfaded from the render switched from, faded
-    // in and out, and where the song stops (its end, a gap) the last frame dying away.
-    void RenderChunk(float* out, int64_t count) {
+    // `count` frames from the render, shaped: crossfaded from the render switched from, the
+    // click mixed in, faded in and out, and where the song stops (its end, a gap) the last frame
+    // dying away. Fewer where a pass of the loop ends: as many as it had.
+    int64_t RenderChunk(float* out, int64_t count) {
         const int channels = feed.info().channels;
         const int64_t made = render->Render(out, count);
         if (fading) Crossfade(out, made);
+        clickSound.MixInto(out, made, channels);
         const float step = 1.0f / static_cast<float>(fadeFrames);
         for (int64_t k = 0; k < count; ++k) {
             float* frame = out + k * channels;
@@ -136,6 +159,7 @@ struct Player::Playing {
                 heard = true;
                 continue;
             }
+            if (AtSeam()) return k;
             if (tailLeft > 0) {
                 --tailLeft;
                 const float left = static_cast<float>(tailLeft) * step;
@@ -146,6 +170,87 @@ struct Player::Playing {
             else if (heard)
                 gain = 0;  // what comes after a gap fades in
         }
+        return count;
+    }
+
+    // The loop, where it lies within the song and holds a frame.
+    std::optional<Passage> Within(std::optional<Passage> asked) const {
+        if (!asked) return {};
+        const Passage within{std::clamp<int64_t>(asked->start, 0, feed.end()),
+                             std::clamp<int64_t>(asked->end, 0, feed.end())};
+        if (within.frames() <= 0) return {};
+        return within;
+    }
+
+    // Whether the render has played a pass of the loop (or from beyond it, the song) to its end.
+    bool AtSeam() const {
+        if (!loop || stopping || seekTo) return false;
+        return passLeft == 0 || render->done();
+    }
+
+    // Round again from the loop's start, at the tempo the trainer has reached: with the pitch
+    // following, the first frame of the passage follows the last; kept, the two are crossfaded.
+    void NextPass() {
+        ++passes;
+        if (steps) {
+            const double next = steps->TempoAfter(passes, targetTempo, sourceTempo);
+            if (next != targetTempo) {
+                targetTempo = next;
+                q = QOf(sourceTempo, targetTempo);
+                changed = true;
+            }
+        }
+        sink.PassBegun(passes, targetTempo);
+        feed.Round();
+        if (pitch == PlayedPitch::kKept && heard) {
+            fading = std::move(render);
+            render = RenderFrom(loop->start);
+            faded = 0;
+            crossfadeFrames = seamFrames;
+        } else {
+            fading.reset();
+            render = RenderFrom(loop->start);
+        }
+        passLeft = PassFramesFrom(loop->start);
+        FindNextClick();
+    }
+
+    // With the pitch kept, the frames the render gives from `frame` to the loop's end at the
+    // tempo; -1 where the render ends the pass itself (the pitch following, or beyond the loop).
+    int64_t PassFramesFrom(int64_t frame) const {
+        if (!loop || pitch != PlayedPitch::kKept || frame >= loop->end) return -1;
+        return std::max<int64_t>(
+            1, std::llround(static_cast<double>(loop->end - frame) / (q + 1)));
+    }
+
+    void FindNextClick() {
+        if (!click) return;
+        const int64_t at = render->position();
+        nextClick = static_cast<std::size_t>(
+            std::lower_bound(click->frames.begin(), click->frames.end(), at) -
+            click->frames.begin());
+    }
+
+    // The frames until the render reaches the next beat; a click due starts now.
+    int64_t FramesToClick() {
+        const int64_t at = render->position();
+        while (nextClick < click->frames.size() && click->frames[nextClick] <= at) {
+            clickSound.Start(click->Accented(nextClick));
+            ++nextClick;
+        }
+        if (nextClick >= click->frames.size()) return std::numeric_limits<int64_t>::max();
+        const auto ahead = static_cast<double>(click->frames[nextClick] - at);
+        return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(ahead / (q + 1))));
+    }
+
+    void SetLoop(std::optional<Passage> asked) {
+        loop = Within(asked);
+        passes = 0;
+        feed.KeepLoop(loop ? std::optional{std::pair{loop->start, loop->end}} : std::nullopt);
+        if (ended || stopping) return;
+        const int64_t at = seekTo.value_or(render->position());
+        if (loop && (at < loop->start || at >= loop->end)) return SeekTo(loop->start);
+        SwitchRender();  // to the loop's end, or the song's
     }
 
     void StepGain(float step) {
@@ -173,10 +278,14 @@ struct Player::Playing {
         }
     }
 
-    // The renderer of the pitch mode, from source frame `frame` on.
+    // The renderer of the pitch mode, from source frame `frame` on: to the loop's end where it
+    // plays within the loop.
     std::unique_ptr<FrameRender> RenderFrom(int64_t frame) {
-        if (pitch == PlayedPitch::kFollowsTempo)
-            return std::make_unique<SpeedRender>(feed, q, static_cast<double>(frame));
+        if (pitch == PlayedPitch::kFollowsTempo) {
+            const bool inLoop = loop && frame < loop->end;
+            return std::make_unique<SpeedRender>(
+                feed, q, frame, inLoop ? std::optional{loop->end} : std::nullopt);
+        }
         return std::make_unique<KeptPitchRender>(feed, q, frame);
     }
 
@@ -184,10 +293,12 @@ struct Player::Playing {
     void MoveTo(int64_t frame) {
         feed.Seek(frame);
         render = RenderFrom(frame);
+        passLeft = PassFramesFrom(frame);
         fading.reset();
         seekTo.reset();
         if (heard) gain = 0;
         gainTarget = 1;
+        FindNextClick();
     }
 
     // A seek is heard once what plays has faded out.
@@ -200,14 +311,16 @@ struct Player::Playing {
 
     // The pitch mode or the tempi as they now are, from where the render is: the two crossfaded.
     void SwitchRender() {
+        const int64_t at = render->position();
+        passLeft = PassFramesFrom(at);
         if (!heard) {
-            render = RenderFrom(render->position());
+            render = RenderFrom(at);
             return;
         }
-        const int64_t at = render->position();
         fading = std::move(render);
         render = RenderFrom(at);
         faded = 0;
+        crossfadeFrames = switchFrames;
     }
 
     void Crossfade(float* out, int64_t count) {
@@ -231,11 +344,20 @@ struct Player::Playing {
     SourceFeed feed;
     StreamFormat format{};
     PlayedPitch pitch;
+    double sourceTempo, targetTempo;
     double q;
     PlaybackSink& sink;
     std::unique_ptr<FrameRender> render;
     std::unique_ptr<FrameRender> fading;  // the render switched from, while it fades out
     int64_t faded = 0, crossfadeFrames = 441;
+    int64_t switchFrames = 441, seamFrames = 176;  // crossfades of a switch and of a loop's seam
+    std::optional<Passage> loop;
+    std::optional<SpeedSteps> steps;
+    int64_t passes = 0;     // of the loop, since it was set or the song began
+    int64_t passLeft = -1;  // of the pass, where the render does not end it itself
+    std::optional<ClickBeats> click;
+    std::size_t nextClick = 0;
+    ClickSound clickSound;
     int64_t fadeFrames = 220;
     float gain = 1, gainTarget = 1;  // a fade's, toward 0 for a seek or a stop
     std::optional<int64_t> seekTo;   // once faded out
@@ -262,12 +384,15 @@ Player::~Player() { Stop(); }
 void Player::Play(const std::string& path, double sourceTempo, double targetTempo,
                   PlayedPitch pitch) {
     Stop();
-    playing_ = std::make_unique<Playing>(path, QOf(sourceTempo, targetTempo), pitch, sink_);
+    playing_ =
+        std::make_unique<Playing>(path, sourceTempo, targetTempo, pitch, practice_, sink_);
 }
 
 void Player::SetTempi(double sourceTempo, double targetTempo) {
     if (!playing_) return;
     const PulseOutput::Lock lock(*playing_->output);
+    playing_->sourceTempo = sourceTempo;
+    playing_->targetTempo = targetTempo;
     const double q = QOf(sourceTempo, targetTempo);
     if (q == playing_->q) return;
     playing_->q = q;
@@ -275,6 +400,7 @@ void Player::SetTempi(double sourceTempo, double targetTempo) {
     if (playing_->fading) {  // a switch under way goes on to the new tempi
         playing_->render->SetQ(q);
         playing_->fading->SetQ(q);
+        playing_->passLeft = playing_->PassFramesFrom(playing_->render->position());
     } else {
         playing_->SwitchRender();
     }
@@ -308,6 +434,28 @@ void Player::Stop() {
         }
     }
     playing_.reset();
+}
+
+void Player::SetLoop(std::optional<Passage> loop) {
+    practice_.loop = loop;
+    if (!playing_) return;
+    const PulseOutput::Lock lock(*playing_->output);
+    playing_->SetLoop(loop);
+}
+
+void Player::SetSpeedSteps(std::optional<SpeedSteps> steps) {
+    practice_.steps = steps;
+    if (!playing_) return;
+    const PulseOutput::Lock lock(*playing_->output);
+    playing_->steps = steps;
+}
+
+void Player::SetClick(std::optional<ClickBeats> click) {
+    practice_.click = std::move(click);
+    if (!playing_) return;
+    const PulseOutput::Lock lock(*playing_->output);
+    playing_->click = practice_.click;
+    playing_->FindNextClick();
 }
 
 bool Player::playing() const { return playing_ && playing_->running; }

@@ -2,7 +2,8 @@
 // sourceTempo -> targetTempo, the pitch following (the converter's frames, sample for sample) or
 // kept (Rubber Band in real time), each channel on its speaker. Tempi, pitch mode and position
 // change while it plays and are heard within about 50 ms, crossfaded or faded out and in, as a
-// stop and the song's end fade: no step is heard. It reads the source on a thread of its own and
+// stop and the song's end fade: no step is heard. A loop, its speed trainer and a click are played
+// as SongPlayer says. It reads the source on a thread of its own and
 // never writes a file. Position, the song's end and failures reach the sink from the player's
 // threads; what to play and when is the caller's, who calls from one thread (the operations are
 // SongPlayer's).
@@ -38,6 +39,9 @@ public:
     void SetPitch(PlayedPitch pitch) override;
     void Seek(int64_t frame) override;
     void Stop() override;
+    void SetLoop(std::optional<Passage> loop) override;
+    void SetSpeedSteps(std::optional<SpeedSteps> steps) override;
+    void SetClick(std::optional<ClickBeats> click) override;
     bool playing() const override;
     int64_t frames() const override;
     int rate() const override;
@@ -45,8 +49,16 @@ public:
     // While a song is open; none else.
     PlaybackFigures figures() const;
 
+    // What is kept from one song to the next.
+    struct Practice {
+        std::optional<Passage> loop;
+        std::optional<SpeedSteps> steps;
+        std::optional<ClickBeats> click;
+    };
+
 private:
     struct Playing;
     PlaybackSink& sink_;
+    Practice practice_;
     std::unique_ptr<Playing> playing_;
 };

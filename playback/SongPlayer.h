@@ -3,7 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "playback/ClickTrack.h"
+#include "playback/Passage.h"
+#include "playback/SpeedSteps.h"
 
 enum class PlayedPitch { kFollowsTempo, kKept };
 
@@ -24,6 +29,19 @@ public:
     // Fades out what plays and returns once it has been heard (at most about half a second);
     // nothing is held afterwards.
     virtual void Stop() = 0;
+
+    // What follows is kept from one song to the next, and may change while one plays.
+    // The loop: while set, the song plays from its start to its end and round again (the song's
+    // end, reached from beyond the loop, goes round too); a song that plays outside it goes to
+    // its start, as does the next Play. With the pitch following, each pass is the frames the
+    // converter writes of the passage alone; with the pitch kept, each lasts the passage's time
+    // at the tempo, its seam crossfaded. None: the song plays on.
+    virtual void SetLoop(std::optional<Passage> loop) { (void)loop; }
+    // On a loop, the speed trainer: the new tempo is heard from the start of the pass it is due
+    // for, which reaches the sink's PassBegun with it. None: the tempo stays.
+    virtual void SetSpeedSteps(std::optional<SpeedSteps> steps) { (void)steps; }
+    // A click on these beats of the source, mixed into what plays. None: no click.
+    virtual void SetClick(std::optional<ClickBeats> click) { (void)click; }
 
     // Whether a song plays: not after Stop, the song's end or a failure.
     virtual bool playing() const = 0;

@@ -12,6 +12,14 @@ namespace {
 constexpr int64_t kPieceFrames = 4096;
 constexpr int64_t kAheadFrames = 65536;  // about 1.5 s at 44.1 kHz
 constexpr int64_t kBehindFrames = 65536;
+// Of a loop, kept decoded: its start, about as far as the feed decodes ahead, so that decoding has
+// caught up before the render reads beyond; and after its end, what a seam's crossfade reads of
+// the pass that ends (the kept pitch's stretcher reads ahead of what it gives out).
+constexpr int64_t kKeptStartFrames = kAheadFrames + kPieceFrames;
+constexpr int64_t kKeptEndFrames = 16384;
+// Where decoding goes on after going round: before the kept start ends, so that a render reading
+// across it finds the frames on the other side.
+constexpr int64_t kRoundOverlap = kPieceFrames;
 
 }  // namespace
 
@@ -51,9 +59,20 @@ void SourceFeed::Decode() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] {
-                return stopping_ || seekAsked_ || (!atEnd && queuedFrames_ < kAheadFrames);
+                return stopping_ || seekAsked_ || loopAsked_ ||
+                       (!atEnd && queuedFrames_ < kAheadFrames);
             });
             if (stopping_) return;
+            if (loopAsked_) {
+                const std::pair<int64_t, int64_t> loop = *loopAsked_;
+                const unsigned asked = loopGeneration_;
+                loopAsked_.reset();
+                lock.unlock();
+                std::vector<Kept> kept = DecodeKept(loop, next, atEnd);
+                lock.lock();
+                if (asked == loopGeneration_) keptReady_ = std::move(kept);
+                continue;
+            }
             if (seekAsked_) {
                 seekAsked_ = false;
                 next = seekTo_;
@@ -85,6 +104,72 @@ void SourceFeed::Decode() {
         }
         next += got;
     }
+}
+
+// The loop's kept frames, read aside; decoding then goes on at `resumeAt`.
+std::vector<SourceFeed::Kept> SourceFeed::DecodeKept(std::pair<int64_t, int64_t> loop,
+                                                     int64_t resumeAt, bool& atEnd) {
+    const int channels = info_.channels;
+    const auto [start, end] = loop;
+    std::vector<Kept> kept;
+    const auto keep = [&](int64_t first, int64_t frames) {
+        Kept piece{first, std::vector<float>(static_cast<std::size_t>(frames * channels))};
+        int64_t got = 0;
+        try {
+            if (decoded_->Seek(first)) got = decoded_->Read(piece.samples.data(), frames);
+        } catch (const std::exception&) {
+            got = 0;  // not kept: going round then waits for the decoder
+        }
+        piece.samples.resize(static_cast<std::size_t>(got * channels));
+        if (unit_ != 1)
+            for (float& s : piece.samples) s = std::nearbyint(s * unit_);
+        if (got > 0) kept.push_back(std::move(piece));
+    };
+    const int64_t startFrames = std::min(kKeptStartFrames, end + kKeptEndFrames - start);
+    keep(start, startFrames);
+    if (start + startFrames < end + kKeptEndFrames) keep(end, kKeptEndFrames);
+    if (!atEnd) atEnd = resumeAt >= end_ || !decoded_->Seek(resumeAt);
+    return kept;
+}
+
+void SourceFeed::KeepLoop(std::optional<std::pair<int64_t, int64_t>> loop) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++loopGeneration_;
+        loopAsked_ = loop;
+        keptReady_.reset();
+    }
+    wake_.notify_all();
+    loop_ = loop;
+    kept_.clear();
+}
+
+void SourceFeed::Round() {
+    if (!loop_ || kept_.empty()) return;
+    const int64_t keptEnd = kept_.front().first +
+                            static_cast<int64_t>(kept_.front().samples.size()) / info_.channels;
+    if (keptEnd < loop_->second) Seek(std::max(loop_->first, keptEnd - kRoundOverlap));
+}
+
+// Frames from n on out of the loop's kept ones, where they hold n and the next (or the end).
+const float* SourceFeed::FromKept(int64_t n, int64_t most, int64_t end, int64_t& frames) {
+    const int channels = info_.channels;
+    for (const Kept& piece : kept_) {
+        const int64_t last = piece.first + static_cast<int64_t>(piece.samples.size()) / channels;
+        if (n < piece.first || n >= last) continue;
+        const int64_t available = last - n;
+        const float* from = piece.samples.data() + (n - piece.first) * channels;
+        if (last >= end && available < most) {
+            padded_.assign(from, from + available * channels);
+            padded_.resize(static_cast<std::size_t>(most * channels), 0.0f);
+            frames = most;
+            return padded_.data();
+        }
+        if (available < std::min<int64_t>(most, 2)) continue;
+        frames = std::min(available, most);
+        return from;
+    }
+    return nullptr;
 }
 
 void SourceFeed::Seek(int64_t n) {
@@ -133,6 +218,19 @@ const float* SourceFeed::Frames(int64_t n, int64_t most, int64_t& frames) {
         silence_.assign(static_cast<std::size_t>(most * channels), 0.0f);
         frames = most;
         return silence_.data();
+    }
+    if (loop_) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (keptReady_) kept_ = *std::exchange(keptReady_, std::nullopt);
+        }
+        if (const float* kept = FromKept(n, most, end, frames)) return kept;
+    }
+    // Frames behind the decoded ones come again only once asked for.
+    if (n < first_) {
+        Seek(n);
+        frames = 0;
+        return nullptr;
     }
     // What lies more than a while before n is no longer wanted: a mode switched to starts behind
     // where the other read.

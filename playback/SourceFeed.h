@@ -3,7 +3,8 @@
 // source's own units: integers in their own range (exact up to 24 bits), floats at full scale 1.
 // The consumer asks for rising frame numbers from wherever a seek put it (and for frames up to
 // about 1.5 s behind the latest it asked for) and never waits: frames not decoded yet are missing.
-// Opening the file is checked as the converter checks it.
+// Opening the file is checked as the converter checks it. A loop played round and round has its
+// first frames and those just after its end kept decoded, so that going round waits for nothing.
 #pragma once
 
 #include <sndfile.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/RecordFile.h"
@@ -42,14 +44,27 @@ public:
     // Where the file ends: its declared length, or where decoding found it ending earlier.
     int64_t end() const;
 
+    // Frames [start, end) are played round and round from now on: decoded aside, they are kept
+    // from start on (up to about a second and a half) and from end on (a seam's crossfade).
+    // Without a loop, nothing is kept.
+    void KeepLoop(std::optional<std::pair<int64_t, int64_t>> loop);
+    // Going round: decoding goes on where the loop's kept start ends.
+    void Round();
+
 private:
     struct Piece {
         int64_t first;
         unsigned generation;
         std::vector<float> samples;
     };
+    struct Kept {
+        int64_t first = 0;
+        std::vector<float> samples;
+    };
     void Decode();
     bool Take();
+    std::vector<Kept> DecodeKept(std::pair<int64_t, int64_t> loop, int64_t resumeAt, bool& atEnd);
+    const float* FromKept(int64_t n, int64_t most, int64_t end, int64_t& frames);
 
     RecordFile file_;
     std::optional<SoundFile> decoded_;
@@ -67,12 +82,18 @@ private:
     bool seekAsked_ = false;
     bool stopping_ = false;
     int64_t end_;
+    std::optional<std::pair<int64_t, int64_t>> loopAsked_;  // for the decoder to keep
+    unsigned loopGeneration_ = 0;
+    std::optional<std::vector<Kept>> keptReady_;  // decoded, for the consumer to take
 
     // The consumer's side: frames [first_, first_ + held) of the current generation.
     unsigned heldGeneration_ = 0;
     int64_t first_ = 0;
     std::vector<float> held_;
     std::vector<float> silence_;
+    std::vector<Kept> kept_;
+    std::optional<std::pair<int64_t, int64_t>> loop_;
+    std::vector<float> padded_;  // kept frames that reach the end, and the silence after
 
     std::thread decoder_;
 };

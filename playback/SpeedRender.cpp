@@ -12,16 +12,17 @@ constexpr int64_t kMostFramesAsked = 1 << 16;
 
 }  // namespace
 
-SpeedRender::SpeedRender(SourceFeed& feed, double q, double position)
-    : feed_(feed),
-      q_(q),
-      stepper_(std::in_place, q),
-      position_(position),
-      stepFirst_(position != 0) {}
+SpeedRender::SpeedRender(SourceFeed& feed, double q, int64_t origin, std::optional<int64_t> end)
+    : feed_(feed), q_(q), stepper_(std::in_place, q), origin_(origin), end_(end) {}
 
 void SpeedRender::SetQ(double q) {
     q_ = q;
     stepper_.emplace(q);
+}
+
+int64_t SpeedRender::End() const {
+    const int64_t songEnd = feed_.end();
+    return end_ ? std::min(*end_, songEnd) : songEnd;
 }
 
 int64_t SpeedRender::Render(float* out, int64_t count) {
@@ -31,26 +32,33 @@ int64_t SpeedRender::Render(float* out, int64_t count) {
     // The frames this render reads, asked for at once; a step beyond them asks again.
     const auto span = static_cast<int64_t>(
         std::min(static_cast<double>(kMostFramesAsked), static_cast<double>(count) * (q_ + 1) + 3));
-    const int64_t end = feed_.end();
-    int64_t first = static_cast<int64_t>(position_), held = 0;
+    const int64_t end = End();
+    const bool cutShort = end < feed_.end();  // the frame at the end is the span's silence
+    int64_t first = position(), held = 0;
     const float* frames = feed_.Frames(first, span, held);
     for (int64_t k = 0; k < count; ++k) {
         const double at = stepFirst_ ? stepper_->Next(position_) : position_;
-        const auto n = static_cast<int64_t>(at);
-        if (n < first || n + 2 > first + held) {
+        const int64_t n = origin_ + static_cast<int64_t>(at);
+        const int64_t needed = cutShort && n + 1 == end ? 1 : 2;
+        if (n < first || n + needed > first + held) {
             first = n;
             frames = feed_.Frames(first, span, held);
         }
         // Not decoded yet, or past the end: silence, and the same frame again next time.
-        if (n >= end || n + 2 > first + held) {
+        if (n >= end || n + needed > first + held) {
             if (n >= end) position_ = at;
             std::fill(out + k * channels, out + count * channels, 0.0f);
             return k;
         }
         const float* pair = frames + (n - first) * channels;
+        if (needed == 1) {
+            lastPair_.assign(pair, pair + channels);
+            lastPair_.resize(static_cast<std::size_t>(2 * channels), 0.0f);
+            pair = lastPair_.data();
+        }
         stepFirst_ = true;
         position_ = at;
-        const double t = at - static_cast<double>(n);
+        const double t = at - std::floor(at);
         float* o = out + k * channels;
         for (int c = 0; c < channels; ++c) {
             if (bits > 0)

@@ -1,12 +1,15 @@
 // The pitch following the tempo, as the player makes it: the converter's linear interpolation at
-// speed ratio q + 1 (q as the converter holds it), with its positions, step and rounding, so that
-// from the start of a song every frame heard is the frame "Pitch it!" writes. A new ratio takes
-// over at the position reached. Frames come as floats in the source's units; where the feed has not
-// decoded the next ones yet, silence, and the position waits.
+// speed ratio q + 1 (q as the converter holds it), with its positions, step and rounding, over the
+// source from `origin` to `end` as if that were the whole song: its first frame stands at origin
+// unstepped and the frame at `end` reads as silence, so that every frame heard is the frame
+// "Pitch it!" writes of that span (of the whole song from its start). A new ratio takes over at the
+// position reached. Frames come as floats in the source's units; where the feed has not decoded the
+// next ones yet, silence, and the position waits.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "playback/FrameRender.h"
 #include "playback/SourceFeed.h"
@@ -14,17 +17,23 @@
 
 class SpeedRender : public FrameRender {
 public:
-    SpeedRender(SourceFeed& feed, double q, double position);
+    // Without an end, to the song's.
+    SpeedRender(SourceFeed& feed, double q, int64_t origin, std::optional<int64_t> end = {});
 
     void SetQ(double q) override;
     int64_t Render(float* out, int64_t count) override;
-    int64_t position() const override { return static_cast<int64_t>(position_); }
-    bool done() const override { return position() >= feed_.end(); }
+    int64_t position() const override { return origin_ + static_cast<int64_t>(position_); }
+    bool done() const override { return position() >= End(); }
 
 private:
+    int64_t End() const;
+
     SourceFeed& feed_;
     double q_;
     std::optional<PositionStepper> stepper_;  // made again for each new q
-    double position_;
-    bool stepFirst_;  // the first frame of a song stands at 0 unstepped
+    int64_t origin_;
+    std::optional<int64_t> end_;
+    double position_ = 0;     // from origin_
+    bool stepFirst_ = false;  // the first frame stands at the origin unstepped
+    std::vector<float> lastPair_;  // the span's last frame and the silence after it
 };
