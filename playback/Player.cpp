@@ -219,8 +219,7 @@ struct Player::Playing {
     // tempo; -1 where the render ends the pass itself (the pitch following, or beyond the loop).
     int64_t PassFramesFrom(int64_t frame) const {
         if (!loop || pitch != PlayedPitch::kKept || frame >= loop->end) return -1;
-        return std::max<int64_t>(
-            1, std::llround(static_cast<double>(loop->end - frame) / (q + 1)));
+        return std::max<int64_t>(1, std::llround(static_cast<double>(loop->end - frame) / (q + 1)));
     }
 
     void FindNextClick() {
@@ -283,8 +282,8 @@ struct Player::Playing {
     std::unique_ptr<FrameRender> RenderFrom(int64_t frame) {
         if (pitch == PlayedPitch::kFollowsTempo) {
             const bool inLoop = loop && frame < loop->end;
-            return std::make_unique<SpeedRender>(
-                feed, q, frame, inLoop ? std::optional{loop->end} : std::nullopt);
+            return std::make_unique<SpeedRender>(feed, q, frame,
+                                                 inLoop ? std::optional{loop->end} : std::nullopt);
         }
         return std::make_unique<KeptPitchRender>(feed, q, frame);
     }
@@ -384,8 +383,7 @@ Player::~Player() { Stop(); }
 void Player::Play(const std::string& path, double sourceTempo, double targetTempo,
                   PlayedPitch pitch) {
     Stop();
-    playing_ =
-        std::make_unique<Playing>(path, sourceTempo, targetTempo, pitch, practice_, sink_);
+    playing_ = std::make_unique<Playing>(path, sourceTempo, targetTempo, pitch, practice_, sink_);
 }
 
 void Player::SetTempi(double sourceTempo, double targetTempo) {

@@ -146,8 +146,8 @@ void SourceFeed::KeepLoop(std::optional<std::pair<int64_t, int64_t>> loop) {
 
 void SourceFeed::Round() {
     if (!loop_ || kept_.empty()) return;
-    const int64_t keptEnd = kept_.front().first +
-                            static_cast<int64_t>(kept_.front().samples.size()) / info_.channels;
+    const int64_t keptEnd =
+        kept_.front().first + static_cast<int64_t>(kept_.front().samples.size()) / info_.channels;
     if (keptEnd < loop_->second) Seek(std::max(loop_->first, keptEnd - kRoundOverlap));
 }
 

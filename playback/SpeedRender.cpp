@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "converter/OutputFrames.h"
 #include "resampling/Interpolation.h"
 #include "resampling/SampleMix.h"
 
@@ -18,6 +19,7 @@ SpeedRender::SpeedRender(SourceFeed& feed, double q, int64_t origin, std::option
 void SpeedRender::SetQ(double q) {
     q_ = q;
     stepper_.emplace(q);
+    ratioChanged_ = true;
 }
 
 int64_t SpeedRender::End() const {
@@ -25,7 +27,18 @@ int64_t SpeedRender::End() const {
     return end_ ? std::min(*end_, songEnd) : songEnd;
 }
 
-int64_t SpeedRender::Render(float* out, int64_t count) {
+std::optional<int64_t> SpeedRender::Count() const {
+    if (ratioChanged_) return std::nullopt;
+    return OutputFrames(std::max<int64_t>(0, End() - origin_), q_);
+}
+
+bool SpeedRender::done() const {
+    const std::optional<int64_t> count = Count();
+    return position() >= End() || (count && given_ >= *count);
+}
+
+int64_t SpeedRender::Render(float* out, int64_t asked) {
+    int64_t count = asked;
     const int channels = feed_.info().channels;
     const int bits = feed_.integerBits();
     const TieMargins margins(bits > 0 ? bits : 16);
@@ -34,6 +47,8 @@ int64_t SpeedRender::Render(float* out, int64_t count) {
         std::min(static_cast<double>(kMostFramesAsked), static_cast<double>(count) * (q_ + 1) + 3));
     const int64_t end = End();
     const bool cutShort = end < feed_.end();  // the frame at the end is the span's silence
+    if (const std::optional<int64_t> total = Count())
+        count = std::clamp<int64_t>(*total - given_, 0, count);
     int64_t first = position(), held = 0;
     const float* frames = feed_.Frames(first, span, held);
     for (int64_t k = 0; k < count; ++k) {
@@ -47,7 +62,7 @@ int64_t SpeedRender::Render(float* out, int64_t count) {
         // Not decoded yet, or past the end: silence, and the same frame again next time.
         if (n >= end || n + needed > first + held) {
             if (n >= end) position_ = at;
-            std::fill(out + k * channels, out + count * channels, 0.0f);
+            std::fill(out + k * channels, out + asked * channels, 0.0f);
             return k;
         }
         const float* pair = frames + (n - first) * channels;
@@ -58,6 +73,7 @@ int64_t SpeedRender::Render(float* out, int64_t count) {
         }
         stepFirst_ = true;
         position_ = at;
+        ++given_;
         const double t = at - std::floor(at);
         float* o = out + k * channels;
         for (int c = 0; c < channels; ++c) {
@@ -69,5 +85,6 @@ int64_t SpeedRender::Render(float* out, int64_t count) {
                 o[c] = static_cast<float>(ExtendedMix(t, pair[c], pair[channels + c]));
         }
     }
+    std::fill(out + count * channels, out + asked * channels, 0.0f);
     return count;
 }

@@ -2,9 +2,9 @@
 // speed ratio q + 1 (q as the converter holds it), with its positions, step and rounding, over the
 // source from `origin` to `end` as if that were the whole song: its first frame stands at origin
 // unstepped and the frame at `end` reads as silence, so that every frame heard is the frame
-// "Pitch it!" writes of that span (of the whole song from its start). A new ratio takes over at the
-// position reached. Frames come as floats in the source's units; where the feed has not decoded the
-// next ones yet, silence, and the position waits.
+// "Pitch it!" writes of that span (of the whole song from its start), and as many. A new ratio
+// takes over at the position reached. Frames come as floats in the source's units; where the feed
+// has not decoded the next ones yet, silence, and the position waits.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,12 @@ public:
     void SetQ(double q) override;
     int64_t Render(float* out, int64_t count) override;
     int64_t position() const override { return origin_ + static_cast<int64_t>(position_); }
-    bool done() const override { return position() >= End(); }
+    bool done() const override;
 
 private:
     int64_t End() const;
+    // How many frames the converter writes of the span, while the ratio has not changed.
+    std::optional<int64_t> Count() const;
 
     SourceFeed& feed_;
     double q_;
@@ -35,5 +37,7 @@ private:
     std::optional<int64_t> end_;
     double position_ = 0;     // from origin_
     bool stepFirst_ = false;  // the first frame stands at the origin unstepped
+    int64_t given_ = 0;
+    bool ratioChanged_ = false;
     std::vector<float> lastPair_;  // the span's last frame and the silence after it
 };

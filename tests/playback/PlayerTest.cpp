@@ -14,6 +14,7 @@
 #include "playback/Player.h"
 #include "playback/PulseOutput.h"
 #include "tests/support/ErrorMessage.h"
+#include "tests/support/HeardSink.h"
 #include "tests/support/LongSong.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
@@ -27,54 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Only against a hang: what is waited for comes in well under a second on a machine at rest.
-constexpr std::chrono::seconds kGuard{30};
-
-// What is heard is checked sample for sample, for gaps and for its length only where the player
-// kept up; a machine too busy to feed the server in real time makes a gap of silence that no
-// player can prevent, and the test says so rather than pass or fail on it.
-constexpr const char* kRanDry =
-    "the machine did not keep up in real time (the server ran out of frames): what was heard is "
-    "not checked";
-
-class HeardSink : public PlaybackSink {
-public:
-    void Position(int64_t frame) override {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        positions.push_back(frame);
-        changed_.notify_all();
-    }
-    void Ended() override {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ended = true;
-        changed_.notify_all();
-    }
-    void Failed(const std::string& message) override {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        failure = message;
-        changed_.notify_all();
-    }
-    // Whether the player reached source frame `frame` within `most`.
-    bool WaitForPosition(int64_t frame, std::chrono::milliseconds most) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, most,
-                                 [&] { return !positions.empty() && positions.back() >= frame; });
-    }
-    // Whether the song ended or playback failed within `most`.
-    bool WaitForTheEnd(std::chrono::milliseconds most) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, most, [&] { return ended || !failure.empty(); });
-    }
-
-    std::vector<int64_t> positions;
-    bool ended = false;
-    std::string failure;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-};
 
 Sound Tone(double hertz, double seconds) {
     Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {}};
