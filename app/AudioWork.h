@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/DetectTempo.h"
 #include "converter/ConvertWaveTempo.h"
@@ -15,6 +18,7 @@
 #include "platform/Exceptions.h"
 #include "playback/PlaybackSink.h"
 #include "playback/SongPlayer.h"
+#include "soundfile/PeakSummary.h"
 #include "soundfile/SongLength.h"
 
 class AudioWork {
@@ -37,6 +41,21 @@ public:
     // none where it cannot be read or this work does not read songs. Callable on any thread.
     virtual SongLength LengthOf(const std::string& path) const {
         (void)path;
+        return {};
+    }
+    // The overview of the song at `path` in `columns` columns (ReadPeakSummary), given up once
+    // `stopped` says so; none where it cannot be read or this work does not read songs.
+    // Callable on any thread.
+    virtual std::optional<PeakSummary> SummaryOf(const std::string& path, int columns,
+                                                 const std::function<bool()>& stopped) const {
+        (void)path, (void)columns, (void)stopped;
+        return std::nullopt;
+    }
+    // The song's beats in seconds as DetectBeats finds them, with its reports (a sink that
+    // raises stops it); none where the song has none to find or this work does not find them.
+    // Callable on any thread.
+    virtual std::vector<double> BeatsOf(const std::string& path, ProgressSink& sink) const {
+        (void)path, (void)sink;
         return {};
     }
     // A player that reports to `sink`; none where this work cannot play.

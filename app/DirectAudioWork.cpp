@@ -1,5 +1,7 @@
 #include "app/DirectAudioWork.h"
 
+#include "analysis/DetectBeats.h"
+#include "platform/Exceptions.h"
 #include "playback/Player.h"
 #include "straighten/StraightenTempo.h"
 
@@ -23,6 +25,24 @@ SongLength DirectAudioWork::LengthOf(const std::string& path) const {
     try {
         return ReadSongLength(path);
     } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<PeakSummary> DirectAudioWork::SummaryOf(const std::string& path, int columns,
+                                                      const std::function<bool()>& stopped) const {
+    try {
+        return ReadPeakSummary(path, columns, stopped);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A song that has no beats to find is no failure here: it is drawn without them.
+std::vector<double> DirectAudioWork::BeatsOf(const std::string& path, ProgressSink& sink) const {
+    try {
+        return DetectBeats(path, sink);
+    } catch (const Exception&) {
         return {};
     }
 }

@@ -12,5 +12,8 @@ public:
     void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                          double targetTempo, ProgressSink& sink) const override;
     SongLength LengthOf(const std::string& path) const override;
+    std::optional<PeakSummary> SummaryOf(const std::string& path, int columns,
+                                         const std::function<bool()>& stopped) const override;
+    std::vector<double> BeatsOf(const std::string& path, ProgressSink& sink) const override;
     std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const override;
 };

@@ -43,6 +43,19 @@ SongLength OnDemandAudioWork::LengthOf(const std::string& path) const {
     }
 }
 
+std::optional<PeakSummary> OnDemandAudioWork::SummaryOf(
+    const std::string& path, int columns, const std::function<bool()>& stopped) const {
+    try {
+        return Loaded().SummaryOf(path, columns, stopped);
+    } catch (const std::exception&) {
+        return std::nullopt;  // as for a length: the module's error comes when it is needed
+    }
+}
+
+std::vector<double> OnDemandAudioWork::BeatsOf(const std::string& path, ProgressSink& sink) const {
+    return Loaded().BeatsOf(path, sink);
+}
+
 std::unique_ptr<SongPlayer> OnDemandAudioWork::MakePlayer(PlaybackSink& sink) const {
     return Loaded().MakePlayer(sink);
 }

@@ -30,19 +30,11 @@
 namespace {
 
 constexpr int kOuterWidth = 409;
-constexpr int kOuterHeight = 292;
+constexpr int kOuterHeight = 399;
 const char* const kStartCaption = "Pitch it!";
 const char* const kCloseCaption = "Schließen";
 const char* const kStopWorkCaption = "Abbrechen";
 const char* const kStraightenAnyway = "Trotzdem begradigen?";
-const char* const kListenCaption = "Anhören";
-const char* const kStopCaption = "Stopp";
-
-// Seconds as "m:ss".
-QString MinutesAndSeconds(double seconds) {
-    const auto whole = static_cast<long long>(std::max(0.0, seconds));
-    return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
-}
 
 }  // namespace
 
@@ -57,8 +49,6 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
                   "*.webm"),
       SaveDialog1(FileDialog::Kind::kSave,
                   "Wave-Audio-Dateien (*.wav)|*.wav|Alle Dateien (*.*)|*.*", "wav"),
-      sourceLengths_(
-          work, [this](const std::string& path, SongLength length) { LengthFound(path, length); }),
       writtenLengths_(work, [this](const std::string& path, SongLength length) {
           WrittenLengthFound(path, length);
       }) {
@@ -75,48 +65,19 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     OnClick(Button3, [this] { Button3Click(); });
     OnClick(Button4, [this] { Button4Click(); });
     OnClick(Button5, [this] { Button5Click(); });
-    OnClick(Button6, [this] { Button6Click(); });
-    Button6->setText(QString::fromUtf8(kListenCaption));
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { SourceChanged(); });
-    sourceSettles_.setSingleShot(true);
-    sourceSettles_.setInterval(300);
-    connect(&sourceSettles_, &QTimer::timeout, this,
-            [this] { sourceLengths_.Ask(Edit1->text().toStdString()); });
-    // What is typed is heard once it has settled: Enter, leaving the field, or a pause.
-    typingSettles_.setSingleShot(true);
-    typingSettles_.setInterval(500);
-    connect(&typingSettles_, &QTimer::timeout, this, [this] { TypingSettled(); });
-    for (QLineEdit* tempo : {Edit3, Edit4}) {
-        connect(tempo, &QLineEdit::textChanged, this, [this] { typingSettles_.start(); });
-        connect(tempo, &QLineEdit::editingFinished, this, [this] {
-            typingSettles_.stop();
-            TypingSettled();
-        });
-    }
+    player_.emplace(work, PlayerRow::Controls{Edit1, Edit3, Edit4, CheckBox1, Button6, TrackBar1,
+                                              StaticText7, StaticText8, PaintBox2, CheckBox3,
+                                              CheckBox4, Edit5, Edit6, CheckBox5});
+    OnClick(Button6, [this] { player_->Listen(); });
+    OnWindowKey(Qt::Key_Space, [this] { player_->Listen(); });
+    OnWindowKey(Qt::Key_BracketLeft, [this] { player_->SetLoopStartHere(); });
+    OnWindowKey(Qt::Key_BracketRight, [this] { player_->SetLoopEndHere(); });
     // Straightening always keeps the pitch; unchecked, the box is as it was.
     connect(CheckBox2, &QCheckBox::toggled, this, [this](bool straighten) {
         if (straighten) keptBeforeStraightening_ = CheckBox1->isChecked();
         CheckBox1->setChecked(straighten || keptBeforeStraightening_);
         CheckBox1->setEnabled(!straighten && CheckBox2->isEnabled());
     });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool kept) {
-        if (player_ && player_->playing())
-            player_->SetPitch(kept ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
-    });
-    JumpWhereClicked(*TrackBar1);
-    TrackBar1->setSingleStep(1000);
-    TrackBar1->setPageStep(10000);
-    // Keys and the wheel seek at once; a press or a drag where the button is let go (a press on
-    // the groove moves the handle before the slider counts as held).
-    connect(TrackBar1, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove &&
-            (TrackBar1->isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton))
-            return;
-        SeekTo(FrameAt(TrackBar1->sliderPosition()));
-    });
-    connect(TrackBar1, &QSlider::sliderReleased, this,
-            [this] { SeekTo(FrameAt(TrackBar1->value())); });
-    connect(TrackBar1, &QSlider::sliderMoved, this, [this](int at) { ShowPlayed(FrameAt(at)); });
     OnFileDrop(
         [this](QWidget* at, const QString& path) { (at == Edit2 ? Edit2 : Edit1)->setText(path); });
     timesTicker_.setInterval(1000);
@@ -138,7 +99,7 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::hideEvent(QHideEvent* event) {
-    StopPlaying();
+    player_->Stop();
     Form::hideEvent(event);
 }
 
@@ -231,7 +192,7 @@ bool TForm2::AdmitWhileBusy(QWidget* receiver, QEvent* event) {
 }
 
 void TForm2::Button3Click() {
-    StopPlaying();
+    player_->Stop();
     if (CheckBox2->isChecked() && !TargetAtTheSongsLevel()) return;
     warning_.clear();
     const bool ended = WhileBusy(Button3, false, [this]() -> Job {
@@ -270,7 +231,7 @@ bool TForm2::TargetAtTheSongsLevel() {
 }
 
 void TForm2::Button5Click() {
-    StopPlaying();
+    player_->Stop();
     TempoEstimate estimate{};
     const bool ended = WhileBusy(nullptr, true, [this, &estimate]() -> Job {
         return [this, &estimate, path = Edit1->text().toStdString()](ProgressSink& sink) {
@@ -281,65 +242,11 @@ void TForm2::Button5Click() {
 }
 
 void TForm2::SetInputsEnabled(bool enabled) {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, CheckBox2, Button1, Button2,
-                                         Button3, Button4, Button5, Button6, TrackBar1})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Edit1, Edit2, Edit3, Edit4, CheckBox2, Button1, Button2, Button3, Button4, Button5})
         control->setEnabled(enabled);
+    for (QWidget* control : player_->Inputs()) control->setEnabled(enabled);
     CheckBox1->setEnabled(enabled && !CheckBox2->isChecked());
-}
-
-void TForm2::Button6Click() {
-    if (player_ && player_->playing()) return StopPlaying();
-    const std::optional<Tempi> tempi =
-        PlayedTempi(Edit3->text().toStdString(), Edit4->text().toStdString());
-    if (!player_) player_ = work_.MakePlayer(*this);
-    if (!player_) throw Exception(playback_messages::kNoAudioOutput);
-    const Tempi played = tempi.value_or(Tempi{1, 1});
-    const int64_t start = FrameAt(TrackBar1->value());
-    player_->Play(Edit1->text().toStdString(), played.first, played.second,
-                  CheckBox1->isChecked() ? PlayedPitch::kKept : PlayedPitch::kFollowsTempo);
-    playedTempi_ = tempi;
-    TakeLength({player_->frames(), player_->rate()});
-    Button6->setText(kStopCaption);
-    const QSignalBlocker quiet(TrackBar1);
-    const bool fromStart = start <= 0 || start >= length_.frames;
-    if (!fromStart) player_->Seek(start);
-    TrackBar1->setValue(fromStart ? 0 : SliderAt(start));
-    ShowPlayed(fromStart ? 0 : start);
-}
-
-void TForm2::TypingSettled() {
-    const std::optional<Tempi> typed =
-        TypedTempi(Edit3->text().toStdString(), Edit4->text().toStdString());
-    if (!player_ || !player_->playing()) {
-        playedTempi_ = typed;  // what "Anhören" would play
-        return ShowPlayed(FrameAt(TrackBar1->value()));
-    }
-    if (!typed || typed == playedTempi_) return;  // not a tempo (yet): what plays goes on
-    playedTempi_ = typed;
-    player_->SetTempi(typed->first, typed->second);
-    ShowPlayed(FrameAt(TrackBar1->value()));
-}
-
-void TForm2::SourceChanged() {
-    StopPlaying();
-    TakeLength({});
-    ShowPlayed(0);
-    sourceSettles_.start();
-}
-
-void TForm2::LengthFound(const std::string& path, SongLength length) {
-    if (path != Edit1->text().toStdString() || (player_ && player_->playing())) return;
-    TakeLength(length);
-    ShowPlayed(0);
-}
-
-// The slider's range follows; it stands at the start.
-void TForm2::TakeLength(SongLength length) {
-    length_ = length;
-    const QSignalBlocker quiet(TrackBar1);
-    TrackBar1->setRange(0, SliderAt(length_.frames));
-    TrackBar1->setValue(0);
 }
 
 void TForm2::WrittenLengthFound(const std::string& path, SongLength length) {
@@ -347,71 +254,8 @@ void TForm2::WrittenLengthFound(const std::string& path, SongLength length) {
     ProgressBar1->setFormat(
         QString::fromUtf8("„%1“ geschrieben (%2)")
             .arg(QFileInfo(QString::fromStdString(path)).fileName(),
-                 MinutesAndSeconds(static_cast<double>(length.frames) / length.rate)));
+                 QString::fromStdString(MinutesAndSeconds(length.frames / length.rate))));
     ProgressBar1->setTextVisible(true);
-}
-
-int64_t TForm2::FrameAt(int64_t sliderValue) const {
-    return length_.rate > 0 ? sliderValue * length_.rate / 1000 : 0;
-}
-
-int TForm2::SliderAt(int64_t frame) const {
-    if (length_.rate <= 0) return 0;
-    return static_cast<int>(std::min<int64_t>(frame * 1000 / length_.rate, INT_MAX));
-}
-
-// Playing, it is heard from there; stopped, "Anhören" starts there.
-void TForm2::SeekTo(int64_t frame) {
-    ShowPlayed(frame);
-    if (!player_ || !player_->playing()) return;
-    seekedTo_ = frame;
-    player_->Seek(frame);
-}
-
-void TForm2::StopPlaying() {
-    if (player_) player_->Stop();
-    seekedTo_.reset();
-    Button6->setText(QString::fromUtf8(kListenCaption));
-    const QSignalBlocker quiet(TrackBar1);
-    TrackBar1->setValue(0);
-    ShowPlayed(0);
-}
-
-// The copy's time: where it plays and how long it is, at the tempi playing.
-void TForm2::ShowPlayed(int64_t sourceFrame) {
-    const bool known = length_.rate > 0;
-    StaticText8->setText(known && !playedTempi_ ? QString::fromUtf8("Tempo unverändert") : "");
-    if (!known) return StaticText7->setText("0:00 / 0:00");
-    const double stretch = playedTempi_ ? playedTempi_->first / playedTempi_->second : 1;
-    StaticText7->setText(
-        MinutesAndSeconds(static_cast<double>(sourceFrame) / length_.rate * stretch) + " / " +
-        MinutesAndSeconds(static_cast<double>(length_.frames) / length_.rate * stretch));
-}
-
-void TForm2::Position(int64_t sourceFrame) {
-    fromPlayer_.Post([this, sourceFrame] {
-        if (!player_ || !player_->playing() || TrackBar1->isSliderDown()) return;
-        // Until a seek is heard, the player still reports from before it.
-        if (seekedTo_) {
-            const int64_t rate = length_.rate;
-            if (sourceFrame < *seekedTo_ - rate / 10 || sourceFrame > *seekedTo_ + 5 * rate) return;
-            seekedTo_.reset();
-        }
-        const QSignalBlocker quiet(TrackBar1);
-        TrackBar1->setValue(SliderAt(sourceFrame));
-        ShowPlayed(sourceFrame);
-    });
-}
-
-void TForm2::Ended() {
-    fromPlayer_.Post([this] { StopPlaying(); });
-}
-
-void TForm2::Failed(const std::string& message) {
-    fromPlayer_.Post([this, message] {
-        StopPlaying();
-        RunHandler([&] { throw Exception(message); });
-    });
 }
 
 void TForm2::Report(int64_t percent) {

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -52,6 +53,8 @@ void Form::AdoptLayout() {
     installEventFilter(this);
     for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);
 }
+
+void Form::OnWindowKey(int key, Handler handler) { windowKeys_.insert(key, std::move(handler)); }
 
 void Form::OnKeyDown(QWidget* control, Handler handler) {
     keyDownHandlers_.insert(control, std::move(handler));
@@ -128,6 +131,11 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
 bool Form::HandleKeyDown(QWidget* receiver, const QKeyEvent& key) {
     const bool plain = !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     auto* button = qobject_cast<QAbstractButton*>(receiver);
+    const auto windowKey = windowKeys_.constFind(key.key());
+    if (windowKey != windowKeys_.constEnd() && plain && !qobject_cast<QLineEdit*>(receiver)) {
+        RunHandler(*windowKey);
+        return true;
+    }
     switch (key.key()) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:

@@ -5,7 +5,8 @@
 // button, or the default button when no button has the focus; modifier keys alone do nothing;
 // every other key is an ordinary key-down for the focused control's key-down handler (the
 // window's own when nothing has the focus). Space on a button is a key-down, then a click on
-// release. A window may take drops of exactly one local file.
+// release. A window's own keys (Space, say) act wherever the focus is but in a text field, where
+// they are typed. A window may take drops of exactly one local file.
 #pragma once
 
 #include <QHash>
@@ -46,6 +47,8 @@ protected:
     void AdoptLayout();
 
     void OnKeyDown(QWidget* control, Handler handler);
+    // `key` without Ctrl or Alt, wherever the focus is but in a text field.
+    void OnWindowKey(int key, Handler handler);
     void OnClick(QAbstractButton* button, Handler handler);
     void OnResize(Handler handler) { resizeHandler_ = std::move(handler); }
     // Takes drops of exactly one local file (a text/uri-list of one file: URI); anything else is
@@ -67,6 +70,7 @@ private:
     QPushButton* DefaultButton() const;
 
     QHash<QWidget*, Handler> keyDownHandlers_;
+    QHash<int, Handler> windowKeys_;
     Handler resizeHandler_;
     FileDropHandler fileDropHandler_;
 };

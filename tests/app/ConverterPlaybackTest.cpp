@@ -2,6 +2,7 @@
 // is heard in real time must not wait for other tests).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
@@ -35,8 +36,26 @@ protected:
     PulseServer server;
 };
 
-TEST_F(ConverterPlaybackTest, TheRowSitsUnderTheButtonsAndComesLastInTheTabOrder) {
+TEST_F(ConverterPlaybackTest, TheRowsSitUnderTheButtonsAndComeLastInTheTabOrder) {
     EXPECT_EQ(Listen()->geometry(), QRect(8, 208, 73, 25));
+    // The practising row and the song's overview under all that was there.
+    const struct {
+        const char* name;
+        QRect at;
+        const char* caption;
+    } practice[] = {{"CheckBox3", {8, 266, 70, 17}, "Schleife"},
+                    {"CheckBox5", {80, 266, 52, 17}, "Klick"},
+                    {"CheckBox4", {136, 266, 72, 17}, "Steigern"},
+                    {"Edit5", {208, 264, 33, 21}, "5"},
+                    {"Edit6", {292, 264, 33, 21}, "2"},
+                    {"PaintBox2", {8, 292, 385, 72}, ""}};
+    for (const auto& [name, at, caption] : practice) {
+        const auto* control = converter.findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->geometry(), at) << name;
+        EXPECT_EQ(control->property("text").toString(), QString::fromUtf8(caption)) << name;
+        EXPECT_FALSE(control->toolTip().isEmpty()) << name;
+    }
     EXPECT_EQ(Slider()->geometry(), QRect(88, 208, 217, 25));
     EXPECT_EQ(converter.findChild<QLabel*>("StaticText7")->geometry(), QRect(312, 212, 81, 17));
     EXPECT_EQ(Slider()->orientation(), Qt::Horizontal);
@@ -47,8 +66,11 @@ TEST_F(ConverterPlaybackTest, TheRowSitsUnderTheButtonsAndComesLastInTheTabOrder
     EXPECT_EQ(Button("Button4")->geometry(), QRect(208, 176, 185, 25));
     ShowActive(converter);
     Button("Button4")->setFocus();
-    for (QWidget* next : {static_cast<QWidget*>(Listen()), static_cast<QWidget*>(Slider()),
-                          static_cast<QWidget*>(Edit("Edit1"))}) {
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             Listen(), Slider(), converter.findChild<QCheckBox*>("CheckBox3"),
+             converter.findChild<QCheckBox*>("CheckBox5"),
+             converter.findChild<QCheckBox*>("CheckBox4"), Edit("Edit5"), Edit("Edit6"),
+             Edit("Edit1")}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next);
     }

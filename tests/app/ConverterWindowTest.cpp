@@ -17,7 +17,8 @@ namespace {
 
 TEST_F(ConverterWindowTest, LayoutAndCaptions) {
     EXPECT_EQ(converter.windowTitle(), "Tonrad");
-    EXPECT_EQ(converter.size(), QSize(401, 265));  // with the playing and straightening rows
+    // With the playing and straightening rows, and the practising row and the song's overview.
+    EXPECT_EQ(converter.size(), QSize(401, 372));
     EXPECT_EQ(converter.pos(), QPoint(103, 258));
     EXPECT_EQ(converter.minimumSize(), converter.maximumSize());
     EXPECT_FALSE(converter.isVisible());

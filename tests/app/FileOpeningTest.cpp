@@ -161,10 +161,14 @@ TEST(DesktopEntry, OpensEveryTypeTheConverterReads) {
         const char* codec;
         const char* extension;
     } media[] = {
-        {"audio/mp4", "aac", "m4a"},          {"audio/x-m4a", "alac", "m4a"},
-        {"audio/x-matroska", "flac", "mka"},  {"audio/webm", "libopus", "webm"},
-        {"video/mp4", "aac", "mp4"},          {"video/quicktime", "pcm_s16le", "mov"},
-        {"video/x-matroska", "libvorbis", "mkv"}, {"video/webm", "libvorbis", "webm"},
+        {"audio/mp4", "aac", "m4a"},
+        {"audio/x-m4a", "alac", "m4a"},
+        {"audio/x-matroska", "flac", "mka"},
+        {"audio/webm", "libopus", "webm"},
+        {"video/mp4", "aac", "mp4"},
+        {"video/quicktime", "pcm_s16le", "mov"},
+        {"video/x-matroska", "libvorbis", "mkv"},
+        {"video/webm", "libvorbis", "webm"},
     };
     WriteSound(folder / "tone.wav", Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 0.5, {{440}}));
     for (const auto& m : media) {

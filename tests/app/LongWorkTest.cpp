@@ -225,7 +225,9 @@ TEST_F(ConverterWindowTest, TempoBegradigenAsksFirstForATargetAtAnotherLevel) {
     const struct {
         const char *songTempo, *targetTempo;
         bool yes, asks;
-    } cases[] = {{"62", "124", false, true}, {"62", "124", true, true}, {"", "62", true, false},
+    } cases[] = {{"62", "124", false, true},
+                 {"62", "124", true, true},
+                 {"", "62", true, false},
                  {"124", "130", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.songTempo) + " " + c.targetTempo + (c.yes ? " yes" : " no"));

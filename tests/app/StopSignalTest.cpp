@@ -40,11 +40,10 @@ TEST(StopSignal, DuringAConversionKeepsTheOldTargetAndLeavesNoTemporary) {
                                       c.kept ? "100" : "60"};
         if (c.kept) args.emplace_back("kept");
         const std::string source = args[0];
-        const HeldReads held(source,
-                             static_cast<off_t>(std::filesystem::file_size(source) / 2));
-        SignalWhenHeld stop(held, c.signal, [&] { return HoldsATemporary(folder); },
-                            c.kept ? SignalWhenHeld::Release::kOnceTaken
-                                   : SignalWhenHeld::Release::kNever);
+        const HeldReads held(source, static_cast<off_t>(std::filesystem::file_size(source) / 2));
+        SignalWhenHeld stop(
+            held, c.signal, [&] { return HoldsATemporary(folder); },
+            c.kept ? SignalWhenHeld::Release::kOnceTaken : SignalWhenHeld::Release::kNever);
         const ProgramRun run = RunProgram(CONVERTING_WINDOW, args, "", "", std::ref(stop));
         const std::string what = std::to_string(c.signal).append(c.kept ? " kept" : "");
         EXPECT_TRUE(stop.signalled()) << what << ": never under way with its temporary";
