@@ -37,6 +37,19 @@ public:
         (void)sourcePath, (void)targetPath, (void)targetTempo, (void)sink;
         throw Exception("Das Begradigen ist hier nicht möglich");
     }
+    // The same for a passage of the source alone; a work that cannot write one says so.
+    virtual void ConvertPassage(const std::string& sourcePath, const std::string& targetPath,
+                                Passage passage, double sourceTempo, double targetTempo,
+                                ProgressSink& sink, Pitch pitch) const {
+        (void)sourcePath, (void)targetPath, (void)passage, (void)sourceTempo, (void)targetTempo,
+            (void)sink, (void)pitch;
+        throw Exception("Ein Abschnitt allein lässt sich hier nicht schreiben");
+    }
+    virtual void StraightenPassage(const std::string& sourcePath, const std::string& targetPath,
+                                   Passage passage, double targetTempo, ProgressSink& sink) const {
+        (void)sourcePath, (void)targetPath, (void)passage, (void)targetTempo, (void)sink;
+        throw Exception("Ein Abschnitt allein lässt sich hier nicht schreiben");
+    }
     // The length of the song at `path`, read from it (for some formats by decoding it whole);
     // none where it cannot be read or this work does not read songs. Callable on any thread.
     virtual SongLength LengthOf(const std::string& path) const {

@@ -21,6 +21,21 @@ void DirectAudioWork::StraightenTempo(const std::string& sourcePath, const std::
                       targetTempo != 0 ? std::optional(targetTempo) : std::nullopt, sink);
 }
 
+void DirectAudioWork::ConvertPassage(const std::string& sourcePath, const std::string& targetPath,
+                                     Passage passage, double sourceTempo, double targetTempo,
+                                     ProgressSink& sink, Pitch pitch) const {
+    ::ConvertWaveTempo(sourcePath, targetPath, sourceTempo, targetTempo, sink, pitch,
+                       Tags::kCarried, ExistingTarget::kReplaced, passage);
+}
+
+void DirectAudioWork::StraightenPassage(const std::string& sourcePath,
+                                        const std::string& targetPath, Passage passage,
+                                        double targetTempo, ProgressSink& sink) const {
+    ::StraightenTempo(
+        sourcePath, targetPath, targetTempo != 0 ? std::optional(targetTempo) : std::nullopt, sink,
+        Tags::kCarried, ExistingTarget::kReplaced, kStraighteningSmoothing, {}, passage);
+}
+
 SongLength DirectAudioWork::LengthOf(const std::string& path) const {
     try {
         return ReadSongLength(path);

@@ -35,6 +35,18 @@ void OnDemandAudioWork::StraightenTempo(const std::string& sourcePath,
     Loaded().StraightenTempo(sourcePath, targetPath, targetTempo, sink);
 }
 
+void OnDemandAudioWork::ConvertPassage(const std::string& sourcePath, const std::string& targetPath,
+                                       Passage passage, double sourceTempo, double targetTempo,
+                                       ProgressSink& sink, Pitch pitch) const {
+    Loaded().ConvertPassage(sourcePath, targetPath, passage, sourceTempo, targetTempo, sink, pitch);
+}
+
+void OnDemandAudioWork::StraightenPassage(const std::string& sourcePath,
+                                          const std::string& targetPath, Passage passage,
+                                          double targetTempo, ProgressSink& sink) const {
+    Loaded().StraightenPassage(sourcePath, targetPath, passage, targetTempo, sink);
+}
+
 SongLength OnDemandAudioWork::LengthOf(const std::string& path) const {
     try {
         return Loaded().LengthOf(path);

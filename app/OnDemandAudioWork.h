@@ -20,6 +20,11 @@ public:
     TempoEstimate DetectTempo(const std::string& path, ProgressSink& sink) const override;
     void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                          double targetTempo, ProgressSink& sink) const override;
+    void ConvertPassage(const std::string& sourcePath, const std::string& targetPath,
+                        Passage passage, double sourceTempo, double targetTempo, ProgressSink& sink,
+                        Pitch pitch) const override;
+    void StraightenPassage(const std::string& sourcePath, const std::string& targetPath,
+                           Passage passage, double targetTempo, ProgressSink& sink) const override;
     SongLength LengthOf(const std::string& path) const override;
     std::optional<PeakSummary> SummaryOf(const std::string& path, int columns,
                                          const std::function<bool()>& stopped) const override;

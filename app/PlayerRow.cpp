@@ -262,7 +262,20 @@ std::optional<Passage> PlayerRow::LoopToWrite() const {
 }
 
 void PlayerRow::TellLoop() {
+    ShowWhatIsWritten();
     if (player_) player_->SetLoop(LoopToWrite());
+}
+
+void PlayerRow::ShowWhatIsWritten() {
+    const std::optional<Passage> loop = LoopToWrite();
+    if (!loop || length_.rate <= 0) return c_.write->setToolTip("");
+    const auto time = [&](int64_t frame) {
+        return QString::fromStdString(MinutesAndSeconds(frame / length_.rate));
+    };
+    c_.write->setToolTip(
+        QString::fromUtf8(
+            "Schreibt nur die Schleife von %1 bis %2, einmal, in den Tempi der Felder")
+            .arg(time(loop->start), time(loop->end)));
 }
 
 void PlayerRow::TellSteps() {

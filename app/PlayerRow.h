@@ -48,6 +48,7 @@ public:
         QLineEdit* stepBpm;
         QLineEdit* stepPasses;
         QCheckBox* click;
+        QPushButton* write;  // "Pitch it!", whose tooltip says what it writes
     };
     PlayerRow(const AudioWork& work, const Controls& controls);
 
@@ -84,6 +85,7 @@ private:
     bool Playing() const;
     // What the player is told of the loop, the trainer and the click, as the controls now are.
     void TellLoop();
+    void ShowWhatIsWritten();
     void TellSteps();
     void TellClick();
     std::optional<ClickBeats> ClickOn() const;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "playback/Passage.h"
+#include "soundfile/Passage.h"
 #include "soundfile/PeakSummary.h"
 #include "soundfile/SongLength.h"
 

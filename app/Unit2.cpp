@@ -67,7 +67,7 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
     OnClick(Button5, [this] { Button5Click(); });
     player_.emplace(work, PlayerRow::Controls{Edit1, Edit3, Edit4, CheckBox1, Button6, TrackBar1,
                                               StaticText7, StaticText8, PaintBox2, CheckBox3,
-                                              CheckBox4, Edit5, Edit6, CheckBox5});
+                                              CheckBox4, Edit5, Edit6, CheckBox5, Button3});
     OnClick(Button6, [this] { player_->Listen(); });
     OnWindowKey(Qt::Key_Space, [this] { player_->Listen(); });
     OnWindowKey(Qt::Key_BracketLeft, [this] { player_->SetLoopStartHere(); });
@@ -195,7 +195,9 @@ void TForm2::Button3Click() {
     player_->Stop();
     if (CheckBox2->isChecked() && !TargetAtTheSongsLevel()) return;
     warning_.clear();
-    const bool ended = WhileBusy(Button3, false, [this]() -> Job {
+    // With "Schleife" checked and a loop set, the loop alone.
+    const std::optional<Passage> passage = player_->LoopToWrite();
+    const bool ended = WhileBusy(Button3, false, [this, passage]() -> Job {
         if (CheckBox2->isChecked()) {  // the source's own tempo is the song's business
             // Without a target, the song's own mean tempo.
             const std::string typed = Edit4->text().toStdString();
@@ -203,17 +205,25 @@ void TForm2::Button3Click() {
             const double targetTempo = none ? 0 : TextToFloat(typed);
             if (!none && !(targetTempo > 0 && std::isfinite(targetTempo)))
                 throw Exception(straightening_messages::kTargetTempoNotPositive);
-            return [this, source = Edit1->text().toStdString(),
-                    target = Edit2->text().toStdString(), targetTempo](ProgressSink& sink) {
-                work_.StraightenTempo(source, target, targetTempo, sink);
-            };
+            return
+                [this, source = Edit1->text().toStdString(), target = Edit2->text().toStdString(),
+                 targetTempo, passage](ProgressSink& sink) {
+                    if (passage)
+                        work_.StraightenPassage(source, target, *passage, targetTempo, sink);
+                    else
+                        work_.StraightenTempo(source, target, targetTempo, sink);
+                };
         }
         const double sourceTempo = TextToFloat(Edit3->text().toStdString());
         const double targetTempo = TextToFloat(Edit4->text().toStdString());
         const Pitch pitch = CheckBox1->isChecked() ? Pitch::kKept : Pitch::kFollowsTempo;
         return [this, source = Edit1->text().toStdString(), target = Edit2->text().toStdString(),
-                sourceTempo, targetTempo, pitch](ProgressSink& sink) {
-            work_.ConvertWaveTempo(source, target, sourceTempo, targetTempo, sink, pitch);
+                sourceTempo, targetTempo, pitch, passage](ProgressSink& sink) {
+            if (passage)
+                work_.ConvertPassage(source, target, *passage, sourceTempo, targetTempo, sink,
+                                     pitch);
+            else
+                work_.ConvertWaveTempo(source, target, sourceTempo, targetTempo, sink, pitch);
         };
     });
     if (ended) writtenLengths_.Ask(Edit2->text().toStdString());

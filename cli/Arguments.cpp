@@ -78,6 +78,11 @@ const std::map<std::string, Option>& Options() {
         {"range", {0, true, [](Arguments& a, const std::string& v) { a.range = Range(v); }}},
         {"straighten", {0, false, [](Arguments& a, const std::string&) { a.straighten = true; }}},
         {"beats", {0, false, [](Arguments& a, const std::string&) { a.beats = true; }}},
+        {"start",
+         {0, true,
+          [](Arguments& a, const std::string& v) { a.start = TimeArgument(v, "--start"); }}},
+        {"end",
+         {0, true, [](Arguments& a, const std::string& v) { a.end = TimeArgument(v, "--end"); }}},
     };
     return options;
 }

@@ -29,6 +29,8 @@ struct Arguments {
     std::optional<TempoRange> range;  // of detected tempi
     bool straighten = false;          // --straighten: every beat on one steady tempo
     bool beats = false;               // --beats: print each file's beat times instead
+    std::optional<double> start;      // --start: a passage alone, from here (seconds)
+    std::optional<double> end;        // --end: to here
     std::vector<std::string> operands;
 };
 

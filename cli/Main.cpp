@@ -4,6 +4,7 @@
 // failed), 2 (usage error) or 128 + the signal that stopped it.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/LibraryNotes.h"
 #include "platform/ReplacementFile.h"
 #include "platform/StopSignals.h"
+#include "soundfile/SongLength.h"
 #include "straighten/StraightenTempo.h"
 
 namespace {
@@ -69,6 +71,9 @@ constexpr const char* kHelp =
     "                        (ohne --to: das mittlere Tempo des Lieds); die Tonhöhe bleibt\n"
     "      --beats           nichts umwandeln: je Schlag eine Zeile DATEI<TAB>SEKUNDEN\n"
     "                        (drei Nachkommastellen und Punkt) auf der Standardausgabe\n"
+    "      --start ZEIT      nur den Abschnitt ab ZEIT der Quelle schreiben (Sekunden\n"
+    "                        oder M:SS,s); auch mit --straighten\n"
+    "      --end ZEIT        nur den Abschnitt bis ZEIT der Quelle schreiben\n"
     "  -k, --keep-pitch      die Tonhöhe halten: nur das Tempo ändert sich (Rubber Band)\n"
     "      --no-tags         nur den Klang schreiben; sonst übernimmt die Zieldatei die\n"
     "                        Tags und Bilder der Quelle, ihr BPM-Tag nennt das Zieltempo\n"
@@ -99,9 +104,14 @@ void CheckReadingOnly(const Arguments& a) {
     const char* const option = a.detect ? "--detect" : "--beats";
     if (a.detect && a.beats) throw UsageError("--detect und --beats schließen einander aus");
     if (a.from || TempoFromSource(a) || a.to || a.ratio || a.outputDir || a.format || a.list ||
-        a.force || a.keepPitch || a.noTags || a.straighten)
+        a.force || a.keepPitch || a.noTags || a.straighten || a.start || a.end)
         throw UsageError(std::string(option) + " nimmt nur DATEI... und --range, -j, -q");
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
+}
+
+void CheckPassage(const Arguments& a) {
+    if (a.start && a.end && !(*a.end > *a.start))
+        throw UsageError("--end muss nach --start liegen");
 }
 
 void CheckRangeWithDetection(const Arguments& a) {
@@ -150,7 +160,17 @@ struct ConvertOptions {
     Pitch pitch;
     Tags tags;
     bool straighten;
+    std::optional<double> start, end;  // of a passage alone, in seconds
 };
+
+// The passage of `source` the options name, in its frames; none for the whole song.
+std::optional<Passage> PassageOf(const std::string& source, const ConvertOptions& options) {
+    if (!options.start && !options.end) return std::nullopt;
+    const SongLength song = ReadSongLength(source);
+    const auto frame = [&](double seconds) { return std::llround(seconds * song.rate); };
+    return Passage{options.start ? frame(*options.start) : 0,
+                   options.end ? frame(*options.end) : song.frames};
+}
 
 BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOptions& options,
                     int jobs, ProgressDisplay& display) {
@@ -166,18 +186,19 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
                 throw FileError(c.target, "Die Zieldatei gibt es schon; --force ersetzt sie");
             const ExistingTarget existing =
                 options.force ? ExistingTarget::kReplaced : ExistingTarget::kKept;
+            const std::optional<Passage> passage = PassageOf(c.source, options);
             if (options.straighten) {
                 StraightenTempo(c.source, c.target,
                                 c.targetTempo > 0 ? std::optional(c.targetTempo) : std::nullopt,
                                 sink, options.tags, existing, kStraighteningSmoothing,
-                                options.range);
+                                options.range, passage);
             } else {
                 const double from = c.sourceTempo ? *c.sourceTempo
                                     : options.fromTag
                                         ? TempoTagOf(c.source)
                                         : DetectTempo(c.source, sink, options.range).bpm;
                 ConvertWaveTempo(c.source, c.target, from, c.targetTempo, sink, options.pitch,
-                                 options.tags, existing);
+                                 options.tags, existing, passage);
             }
         } catch (const TargetError& error) {
             throw FileError(c.target, error.what());
@@ -205,6 +226,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         CheckRangeWithDetection(arguments);
+        CheckPassage(arguments);
         if (arguments.detect || arguments.beats)
             CheckReadingOnly(arguments);
         else
@@ -242,7 +264,8 @@ int main(int argc, char** argv) {
         result = Convert(set.conversions,
                          {range, arguments.fromTag, arguments.force,
                           arguments.keepPitch ? Pitch::kKept : Pitch::kFollowsTempo,
-                          arguments.noTags ? Tags::kLeftOut : Tags::kCarried, arguments.straighten},
+                          arguments.noTags ? Tags::kLeftOut : Tags::kCarried, arguments.straighten,
+                          arguments.start, arguments.end},
                          jobs, display);
     }
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);

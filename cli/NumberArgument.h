@@ -11,3 +11,6 @@ double NumberArgument(const std::string& text, const std::string& what);
 // A tempo or a ratio: a number as above, and above zero (a mistyped one would make no file, or
 // one without end).
 double PositiveArgument(const std::string& text, const std::string& what);
+
+// A time in a song: seconds ("83,5") or minutes and seconds ("1:23.5"), not negative.
+double TimeArgument(const std::string& text, const std::string& what);

@@ -12,6 +12,7 @@
 #include "platform/FloatingPoint.h"
 #include "platform/RecordFile.h"
 #include "platform/Refused.h"
+#include "platform/TimeGoneAndLeft.h"
 #include "soundfile/SoundFile.h"
 #include "soundfile/SoundFileMessages.h"
 #include "soundfile/TargetFormat.h"
@@ -67,17 +68,29 @@ private:
 
 }  // namespace
 
+void CheckPassage(const Passage& passage, int64_t frames, int rate) {
+    const auto time = [&](int64_t frame) { return MinutesAndSeconds(frame / std::max(1, rate)); };
+    if (passage.frames() <= 0 || passage.start < 0) throw Refused(kPassageEmpty);
+    if (passage.end > frames) throw Refused(kPassageBeyondSong, {time(passage.end), time(frames)});
+}
+
+void KeepToPassage(SoundFile& source, const std::optional<Passage>& passage) {
+    if (!passage) return;
+    CheckPassage(*passage, source.info().frames, source.info().samplerate);
+    if (!source.KeepToPassage(passage->start, passage->end)) throw Refused(kPassageNotSought);
+}
+
 // The exact path takes 16-bit stereo PCM WAV into a WAV target; libsndfile everything else, and
 // every conversion that keeps the pitch.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
                       double sourceTempo, double targetTempo, ProgressSink& sink, Pitch pitch,
-                      Tags tags, ExistingTarget existing) {
+                      Tags tags, ExistingTarget existing, const std::optional<Passage>& passage) {
     const double q = SpeedRatioLessOne(sourceTempo, targetTempo);
     OpenedSource source(sourcePath, targetPath);
     const Container container = ContainerOf(targetPath);
     BlockReader in(source.file);
     const ExactWaveCheck exact = PlanExactWave(in, source.file.Size(), q);
-    if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan) {
+    if (pitch == Pitch::kFollowsTempo && container == Container::kWave && exact.plan && !passage) {
         if (tags == Tags::kCarried)
             source.carrying.emplace(source.file, SF_FORMAT_WAV, targetTempo, q + 1);
         sink.PathChosen(ConversionPath::kExact);
@@ -87,6 +100,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
         std::string why;
         SoundFile decoded = SoundFile::OpenForReading(source.file.descriptor(), why);
         if (!decoded.IsOpen()) RefuseUnreadable(exact, why);
+        KeepToPassage(decoded, passage);
         if (tags == Tags::kCarried)
             source.carrying.emplace(source.file, decoded.info().format, targetTempo, q + 1);
         sink.PathChosen(pitch == Pitch::kKept ? ConversionPath::kPitchKept
@@ -102,7 +116,8 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
 
 void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPath,
                       const TimeMap& map, double speed, double targetTempo, ProgressSink& sink,
-                      Tags tags, ExistingTarget existing, const FinishingStep& check) {
+                      Tags tags, ExistingTarget existing, const FinishingStep& check,
+                      const std::optional<Passage>& passage) {
     if (!(speed > 0 && speed <= std::numeric_limits<double>::max()))
         throw Refused(kRatioNotSupported);
     OpenedSource source(sourcePath, targetPath);
@@ -112,6 +127,7 @@ void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPa
         BlockReader in(source.file);
         RefuseUnreadable(PlanExactWave(in, source.file.Size(), speed - 1), why);
     }
+    KeepToPassage(decoded, passage);
     if (tags == Tags::kCarried)
         source.carrying.emplace(source.file, decoded.info().format, targetTempo, speed);
     sink.PathChosen(ConversionPath::kPitchKept);

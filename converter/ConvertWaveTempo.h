@@ -4,16 +4,20 @@
 // takes the general path, in the format that the target's extension names. With the pitch kept,
 // the pitch-keeping path writes the same formats and frame count. The source's tags go into the
 // output (TagCarrying.h) before it replaces the target, and only then; the source is only ever
-// read. Failures raise the
-// platform's error types (what() is the German message).
+// read. A passage of the source (frames [start, end)) is written alone, as if it were the whole
+// song, through the general or the pitch-keeping path. Failures raise the platform's error types
+// (what() is the German message).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "converter/FinishingStep.h"
 #include "converter/ProgressSink.h"
 #include "converter/TimeMap.h"
 #include "platform/ReplacementFile.h"
+#include "soundfile/Passage.h"
+#include "soundfile/SoundFile.h"
 
 // Whether the pitch follows the tempo (a speed change, the default) or stays (a time stretch:
 // every source takes the pitch-keeping path, whatever its format).
@@ -24,10 +28,12 @@ enum class Tags { kCarried, kLeftOut };
 
 // Paths are UTF-8. With `existing` kept, a file under the target's name fails the conversion
 // at its end, however new it is. A source that another program changes meanwhile fails it too.
+// A passage that ends beyond the song or holds no frame fails before anything is written.
 void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPath,
                       double sourceTempo, double targetTempo, ProgressSink& sink,
                       Pitch pitch = Pitch::kFollowsTempo, Tags tags = Tags::kCarried,
-                      ExistingTarget existing = ExistingTarget::kReplaced);
+                      ExistingTarget existing = ExistingTarget::kReplaced,
+                      const std::optional<Passage>& passage = std::nullopt);
 
 // A copy stretched piece by piece with the pitch kept, as `map` says, the whole song at `speed`
 // (source length / output length). The formats, tags and rules of the pitch-keeping path;
@@ -37,4 +43,10 @@ void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPa
                       const TimeMap& map, double speed, double targetTempo, ProgressSink& sink,
                       Tags tags = Tags::kCarried,
                       ExistingTarget existing = ExistingTarget::kReplaced,
-                      const FinishingStep& check = {});
+                      const FinishingStep& check = {},
+                      const std::optional<Passage>& passage = std::nullopt);
+
+// Raises where a passage of a song of `frames` frames at `rate` ends beyond it or holds no frame.
+void CheckPassage(const Passage& passage, int64_t frames, int rate);
+// Keeps `source` to the passage, where there is one, checked; raises where it cannot be sought.
+void KeepToPassage(SoundFile& source, const std::optional<Passage>& passage);

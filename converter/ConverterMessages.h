@@ -26,5 +26,11 @@ inline constexpr const char* kTagsNotWritten =
 inline constexpr const char* kTagsNotCarried =
     "Die Tags der Quelldatei konnten nicht übernommen werden";
 inline constexpr const char* kNoTempoTag = "Die Quelldatei hat keine Tempoangabe";
+inline constexpr const char* kPassageBeyondSong =
+    "Der Abschnitt bis %s reicht über das Ende des Lieds (%s) hinaus";
+inline constexpr const char* kPassageEmpty =
+    "Der Abschnitt ist leer: sein Ende liegt nicht nach seinem Anfang";
+inline constexpr const char* kPassageNotSought =
+    "Die Quelldatei lässt sich nicht zum Anfang des Abschnitts spulen";
 
 }  // namespace converter_messages

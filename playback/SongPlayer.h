@@ -7,7 +7,7 @@
 #include <string>
 
 #include "playback/ClickTrack.h"
-#include "playback/Passage.h"
+#include "soundfile/Passage.h"
 #include "playback/SpeedSteps.h"
 
 enum class PlayedPitch { kFollowsTempo, kKept };

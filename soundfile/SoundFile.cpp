@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -116,23 +117,36 @@ int64_t SoundFile::Checked(sf_count_t got, int64_t frames) {
     return got;
 }
 
+int64_t SoundFile::Capped(int64_t frames) const {
+    return passageEnd_ ? std::clamp<int64_t>(*passageEnd_ - at_, 0, frames) : frames;
+}
+
+int64_t SoundFile::Counted(int64_t got) {
+    at_ += got;
+    return got;
+}
+
 int64_t SoundFile::Read(int32_t* samples, int64_t frames) {
-    if (media_) return ReadMedia(samples, frames);
-    return Checked(sf_readf_int(file_, samples, frames), frames);
+    frames = Capped(frames);
+    if (media_) return Counted(ReadMedia(samples, frames));
+    return Counted(Checked(sf_readf_int(file_, samples, frames), frames));
 }
 int64_t SoundFile::Read(float* samples, int64_t frames) {
-    if (media_) return ReadMedia(samples, frames);
-    return Checked(sf_readf_float(file_, samples, frames), frames);
+    frames = Capped(frames);
+    if (media_) return Counted(ReadMedia(samples, frames));
+    return Counted(Checked(sf_readf_float(file_, samples, frames), frames));
 }
 int64_t SoundFile::Read(double* samples, int64_t frames) {
-    if (media_) return ReadMedia(samples, frames);
-    return Checked(sf_readf_double(file_, samples, frames), frames);
+    frames = Capped(frames);
+    if (media_) return Counted(ReadMedia(samples, frames));
+    return Counted(Checked(sf_readf_double(file_, samples, frames), frames));
 }
 
 int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
+    frames = Capped(frames);
     const int64_t frameBytes = int64_t{info_.channels} * bytes_->width();
     // A frame cut off by the file's end is not one, as Read counts.
-    return Checked(sf_read_raw(file_, bytes, frames * frameBytes) / frameBytes, frames);
+    return Counted(Checked(sf_read_raw(file_, bytes, frames * frameBytes) / frameBytes, frames));
 }
 
 std::vector<int> SoundFile::channelMap() const {
@@ -145,8 +159,20 @@ std::vector<int> SoundFile::channelMap() const {
 }
 
 bool SoundFile::Seek(int64_t frame) {
-    if (media_) return media_->Seek(frame);
-    return sf_seek(file_, frame, SEEK_SET) == frame;
+    const int64_t at = passageStart_ + frame;
+    const bool sought = media_ ? media_->Seek(at) : sf_seek(file_, at, SEEK_SET) == at;
+    if (sought) at_ = at;
+    return sought;
+}
+
+bool SoundFile::KeepToPassage(int64_t start, int64_t end) {
+    passageStart_ = 0;
+    passageEnd_.reset();
+    if (!(start == 0 && at_ == 0) && !Seek(start)) return false;
+    passageStart_ = start;
+    passageEnd_ = end;
+    info_.frames = end - start;
+    return true;
 }
 
 // The system's reason for a failed write names the cause best; an encoder that dropped it still

@@ -34,7 +34,10 @@ public:
           encoder_(std::move(other.encoder_)),
           info_(other.info_),
           bytes_(other.bytes_),
-          io_(std::move(other.io_)) {
+          io_(std::move(other.io_)),
+          passageStart_(other.passageStart_),
+          passageEnd_(other.passageEnd_),
+          at_(other.at_) {
         other.file_ = nullptr;
     }
     SoundFile& operator=(SoundFile&&) = delete;
@@ -55,6 +58,9 @@ public:
     std::vector<int> channelMap() const;
     // Moves to frame `frame`; false when the file cannot seek there.
     bool Seek(int64_t frame);
+    // From now on a source is frames [start, end) of itself alone (a passage of it): its length,
+    // reads and seeks are the passage's. False where it cannot seek to the start.
+    bool KeepToPassage(int64_t start, int64_t end);
 
     void Write(const int32_t* samples, int64_t frames);
     void Write(const float* samples, int64_t frames);
@@ -74,6 +80,9 @@ private:
     template <typename Sample>
     int64_t ReadMedia(Sample* samples, int64_t frames);
     int64_t Checked(sf_count_t got, int64_t frames);
+    // Of `frames` to read, as many as the passage has left; counts those read.
+    int64_t Capped(int64_t frames) const;
+    int64_t Counted(int64_t got);
     void CheckWritten(sf_count_t put, int64_t frames);
 
     SNDFILE* file_;
@@ -82,4 +91,7 @@ private:
     SF_INFO info_;
     std::optional<SampleBytes> bytes_;
     std::unique_ptr<CheckedTargetIo> io_;  // a target's; where it stays put for libsndfile
+    int64_t passageStart_ = 0;
+    std::optional<int64_t> passageEnd_;
+    int64_t at_ = 0;  // the next frame read
 };

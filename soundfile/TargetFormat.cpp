@@ -83,11 +83,11 @@ std::string RateList(const std::vector<int>& rates) {
 // where the source has no more, else 24 (the deepest it holds).
 TargetFormat Mp4Format(const SourceSamples& source, int sampleRate) {
     if (source.lossy) {
-        static const std::vector<int> kAacRates = {7350,  8000,  11025, 12000, 16000,
-                                                   22050, 24000, 32000, 44100, 48000,
-                                                   64000, 88200, 96000};
+        static const std::vector<int> kAacRates = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
+                                                   32000, 44100, 48000, 64000, 88200, 96000};
         if (std::find(kAacRates.begin(), kAacRates.end(), sampleRate) == kAacRates.end())
-            throw Refused(kRateNotHeld, {"M4A (AAC)", std::to_string(sampleRate), RateList(kAacRates)});
+            throw Refused(kRateNotHeld,
+                          {"M4A (AAC)", std::to_string(sampleRate), RateList(kAacRates)});
         return {kMediaContainer | kMediaLossy, SampleType::Float()};
     }
     if (source.type.kind == SampleType::Kind::kInteger && source.type.bits <= 16)

@@ -59,16 +59,27 @@ double SourceSecondsOf(double copySeconds, const BeatMap& mapped, int rate) {
 
 void StraightenTempo(const std::string& sourcePath, const std::string& targetPath,
                      std::optional<double> targetTempo, ProgressSink& sink, Tags tags,
-                     ExistingTarget existing, int smoothingBeats, TempoRange range) {
+                     ExistingTarget existing, int smoothingBeats, TempoRange range,
+                     const std::optional<Passage>& passage) {
     if (targetTempo && !(*targetTempo > 0 && std::isfinite(*targetTempo)))
         throw Refused(straightening_messages::kTargetTempoNotPositive);
     // Before the beat pass, which takes a while: a target that cannot be written is said at once.
     ReplacementFile::CheckTarget(targetPath);
     sink.PathChosen(ConversionPath::kPitchKept);
+    SongLength song = ReadSongLength(sourcePath);
+    if (passage) CheckPassage(*passage, song.frames, song.rate);
     ShareOfBar beatPass(sink, 0, kBeatShare);
-    const std::vector<double> beats = DetectBeats(sourcePath, beatPass, range);
+    std::vector<double> beats = DetectBeats(sourcePath, beatPass, range);
+    // A passage alone: its beats, from its start, and its length.
+    const double passageStart = passage ? static_cast<double>(passage->start) / song.rate : 0;
+    if (passage) {
+        const double passageEnd = static_cast<double>(passage->end) / song.rate;
+        std::erase_if(beats, [&](double at) { return at < passageStart || at >= passageEnd; });
+        for (double& at : beats) at -= passageStart;
+        song.frames = passage->frames();
+        if (beats.size() < 2) throw TempoNotFound(straightening_messages::kPassageWithoutBeats);
+    }
     if (targetTempo) WarnOfAnotherLevel(*targetTempo, beats, sink);
-    const SongLength song = ReadSongLength(sourcePath);
     const BeatMap mapped = MapBeats(beats, song.rate, song.frames, targetTempo, smoothingBeats);
     ShareOfBar stretchPasses(sink, kBeatShare, kCheckFrom);
     // The copy's own beats must lie on its grid before it replaces anything: better a refusal
@@ -84,10 +95,10 @@ void StraightenTempo(const std::string& sourcePath, const std::string& targetPat
         }
         if (left)
             throw Refused(straightening_messages::kBeatLost,
-                          MinutesAndSeconds(static_cast<long long>(
-                              std::max(0.0, SourceSecondsOf(*left, mapped, song.rate)))));
+                          MinutesAndSeconds(static_cast<long long>(std::max(
+                              0.0, passageStart + SourceSecondsOf(*left, mapped, song.rate)))));
     };
     StretchByTimeMap(sourcePath, targetPath, mapped.map, mapped.speed, mapped.targetTempo,
-                     stretchPasses, tags, existing, check);
+                     stretchPasses, tags, existing, check, passage);
     sink.Finished();
 }

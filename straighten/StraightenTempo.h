@@ -4,8 +4,9 @@
 // (StretchByTimeMap, with its formats, tags and replacement rules; the BPM tag holds the target
 // tempo). The beats are counted at the level DetectTempo reads in `range`; a target more than
 // 1.5 times or less than 2/3 of the song's own tempo is written as asked, with a Warning that
-// names the other level. One bar for its three passes: the beats take the first fifth, the
-// stretcher's study and processing the rest.
+// names the other level. A passage of the song (frames [start, end)) is straightened alone, its
+// beats those the whole song's beat pass finds in it. One bar for its three passes: the beats take
+// the first fifth, the stretcher's study and processing the rest.
 #pragma once
 
 #include <optional>
@@ -26,4 +27,5 @@ void StraightenTempo(const std::string& sourcePath, const std::string& targetPat
                      std::optional<double> targetTempo, ProgressSink& sink,
                      Tags tags = Tags::kCarried,
                      ExistingTarget existing = ExistingTarget::kReplaced,
-                     int smoothingBeats = kStraighteningSmoothing, TempoRange range = {});
+                     int smoothingBeats = kStraighteningSmoothing, TempoRange range = {},
+                     const std::optional<Passage>& passage = std::nullopt);

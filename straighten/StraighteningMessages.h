@@ -12,4 +12,7 @@ inline constexpr const char* kAnotherLevel =
     "Die Zielgeschwindigkeit %s BPM ist weit vom Tempo des Lieds (%s BPM): die Kopie wird viel "
     "%s; gemeint war vielleicht %s BPM";
 
+inline constexpr const char* kPassageWithoutBeats =
+    "Im Abschnitt sind zu wenige Schläge, um ihn zu begradigen";
+
 }  // namespace straightening_messages

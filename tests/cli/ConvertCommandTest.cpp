@@ -126,6 +126,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "Option '--ratio' braucht einen Wert",
                      {}},
         ArgumentCase{"KeepPitch", {"-k", "a.wav", "k.flac", "120", "150"}, 0, "", {"k.flac"}},
+        ArgumentCase{"APassage",
+                     {"--start", "0,25", "--end", "0:00.75", "a.wav", "p.wav", "120", "150"},
+                     0,
+                     "",
+                     {"p.wav"}},
+        ArgumentCase{"APassageEndingBeforeItStarts",
+                     {"--start", "0:01", "--end", "0.5", "a.wav", "p.wav", "120", "150"},
+                     2,
+                     "--end muss nach --start liegen",
+                     {}},
+        ArgumentCase{"APassageNotATime",
+                     {"--start", "1:5", "a.wav", "p.wav", "120", "150"},
+                     2,
+                     "--start: '1:5' ist keine Zeit (Sekunden oder M:SS)",
+                     {}},
+        ArgumentCase{"APassageBeyondTheSong",
+                     {"--end", "0:09", "a.wav", "p.wav", "120", "150"},
+                     1,
+                     "a.wav: Der Abschnitt bis 0:09 reicht über das Ende des Lieds (0:01) hinaus",
+                     {}},
+        ArgumentCase{"APassageIsNoDetectOption",
+                     {"--detect", "--start", "0", "a.wav"},
+                     2,
+                     "--detect nimmt nur DATEI...",
+                     {}},
         ArgumentCase{"KeepPitchWithDetection",
                      {"--keep-pitch", "--from", "auto", "--to", "150", "-o", "set", "a.wav"},
                      1,
@@ -205,6 +230,26 @@ TEST_F(ConvertCommand, WritesWhatTheConverterWrites) {
     RecordingSink sink;
     ConvertWaveTempo(folder / "b.flac", folder / "twin.flac", 100, 90, sink);
     EXPECT_EQ(ReadBytes(folder / "set/b.flac"), ReadBytes(folder / "twin.flac"));
+}
+
+// --start and --end write what the converter writes of that passage alone, in seconds of the
+// source.
+TEST_F(ConvertCommand, APassageIsWhatTheConverterWritesOfIt) {
+    for (const std::vector<std::string>& passage :
+         {std::vector<std::string>{"--start", "0.25", "--end", "0:00,75"},
+          std::vector<std::string>{"--start", "0:00.25", "-k"}}) {
+        std::vector<std::string> args = passage;
+        for (const char* operand : {"b.flac", "p.flac", "120", "150", "-f", "-q"})
+            args.push_back(operand);
+        ASSERT_EQ(Run(args).status, 0);
+        const bool kept = passage.back() == "-k";
+        RecordingSink sink;
+        ConvertWaveTempo(folder / "b.flac", folder / "expected.flac", 120, 150, sink,
+                         kept ? Pitch::kKept : Pitch::kFollowsTempo, Tags::kCarried,
+                         ExistingTarget::kReplaced, Passage{11025, kept ? 44100 : 33075});
+        EXPECT_EQ(ReadSound(folder / "p.flac").samples,
+                  ReadSound(folder / "expected.flac").samples);
+    }
 }
 
 TEST_F(ConvertCommand, FromTagTakesEachSourcesBpmTag) {
@@ -380,7 +425,8 @@ TEST_F(ConvertCommand, ASignalStopsItAtOnceLeavingNoTemporaryAndTheOldTarget) {
         {SIGTERM, 143, {"-k", "-f", "long.wav", "out.flac", "100", "50"}, 2},
     };
     for (const auto& [signal, status, args, pass] : cases) {
-        SCOPED_TRACE(testing::Message() << signal << " on pass " << pass << (args[0] == "-k" ? " -k" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << signal << " on pass " << pass << (args[0] == "-k" ? " -k" : ""));
         WriteBytes(folder / "out.flac", old);
         const HeldReads held(folder / "long.wav", half, pass);
         SignalWhenHeld stop(held, signal, [&] {
@@ -546,21 +592,19 @@ protected:
         std::chrono::steady_clock::time_point last{};
         const auto start = std::chrono::steady_clock::now();
         int sent = 0;
-        const ProgramRun run =
-            RunProgram(kProgram, {"--to", "128", "-o", "set", "--list", "list"}, "",
-                       folder.path().string(), [&](pid_t pid) {
-                           const auto now = std::chrono::steady_clock::now();
-                           if (now - start > std::chrono::seconds(60))
-                               kill(pid, SIGKILL);  // it did not hear
-                           if (signals.empty()) return;
-                           if (sent == 0 ? !WaitsIn(pid, "wait_for_partner")
-                                         : SignalPending(pid, sent))
-                               return;
-                           sent = signals.front();
-                           kill(pid, sent);
-                           signals.erase(signals.begin());
-                           last = now;
-                       });
+        const ProgramRun run = RunProgram(
+            kProgram, {"--to", "128", "-o", "set", "--list", "list"}, "", folder.path().string(),
+            [&](pid_t pid) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - start > std::chrono::seconds(60)) kill(pid, SIGKILL);  // it did not hear
+                if (signals.empty()) return;
+                if (sent == 0 ? !WaitsIn(pid, "wait_for_partner") : SignalPending(pid, sent))
+                    return;
+                sent = signals.front();
+                kill(pid, sent);
+                signals.erase(signals.begin());
+                last = now;
+            });
         EXPECT_TRUE(signals.empty()) << "it never waited for its list";
         return {run, std::chrono::steady_clock::now() - last};
     }
@@ -660,7 +704,8 @@ TEST_F(DetectingCommand, RangeChoosesTheOctaveOfDetectedTempi) {
     }
     const ProgramRun fixedTempo = Run({"--range", "40-100", "s1.wav", "out.wav", "120", "128"});
     EXPECT_EQ(fixedTempo.status, 2);
-    EXPECT_NE(fixedTempo.err.find("--range gilt nur mit --detect, --beats, --straighten oder --from auto"),
+    EXPECT_NE(fixedTempo.err.find(
+                  "--range gilt nur mit --detect, --beats, --straighten oder --from auto"),
               std::string::npos)
         << fixedTempo.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));

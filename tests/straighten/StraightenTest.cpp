@@ -103,6 +103,32 @@ TEST_F(Straightening, PutsADriftingSongsBeatsOnOneGrid) {
     }
 }
 
+// A passage alone: its own beats on the grid, and no other; one beyond the song is refused before
+// the beat pass.
+TEST_F(Straightening, APassageIsStraightenedAlone) {
+    const auto frame = [](double seconds) { return std::llround(seconds * 44100); };
+    const Passage passage{frame(beats[10] - 0.1), frame(beats[60] + 0.1)};
+    RecordingSink sink;
+    StraightenTempo(source, target, 124.0, sink, Tags::kCarried, ExistingTarget::kReplaced,
+                    kStraighteningSmoothing, {}, passage);
+    const std::vector<double> markers = MarkersIn(ReadSound(target));
+    ASSERT_EQ(markers.size(), 51u);
+    const OffGrid off = FromGrid(markers, 60 / 124.0);
+    EXPECT_LE(off.median, 3);
+    EXPECT_LE(off.largest, 25);
+    EXPECT_NEAR(markers.back() - markers.front(), 50 * 60 / 124.0, 0.01);
+
+    RecordingSink refused;
+    const std::string message = ErrorMessage([&] {
+        StraightenTempo(source, folder / "beyond.wav", 124.0, refused, Tags::kCarried,
+                        ExistingTarget::kReplaced, kStraighteningSmoothing, {},
+                        Passage{0, frame(beats.back() + 60)});
+    });
+    EXPECT_NE(message.find("reicht über das Ende des Lieds"), std::string::npos) << message;
+    EXPECT_TRUE(refused.reports.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "beyond.wav"));
+}
+
 TEST_F(Straightening, BeatsAreFoundNearTheTrueOnes) {
     RecordingSink sink;
     const std::vector<double> found = DetectBeats(source, sink);
