@@ -5,14 +5,12 @@
 // waits for the one under way, so that the work it uses is not gone under it.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/AudioWork.h"
+#include "app/LatestQuestion.h"
 #include "platform/qt/CallQueue.h"
 
 class LengthLookup {
@@ -32,10 +30,6 @@ private:
     const AudioWork& work_;
     Answer answer_;
     CallQueue toWindow_;
-    std::mutex mutex_;
-    std::condition_variable asked_;
-    std::optional<std::string> question_;
-    unsigned latest_ = 0;  // of the questions asked
-    bool going_ = false;
+    LatestQuestion questions_;
     std::thread thread_;  // last: it starts once the rest is there
 };

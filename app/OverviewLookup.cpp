@@ -37,48 +37,23 @@ OverviewLookup::OverviewLookup(const AudioWork& work, int columns, SummaryFound 
       thread_([this] { LookUp(); }) {}
 
 OverviewLookup::~OverviewLookup() {
-    {
-        const std::lock_guard lock(mutex_);
-        going_ = true;
-        ++latest_;
-    }
-    asked_.notify_all();
+    questions_.Close();
     thread_.join();
 }
 
-void OverviewLookup::Ask(const std::string& path) {
-    {
-        const std::lock_guard lock(mutex_);
-        question_ = path;
-        ++latest_;
-    }
-    asked_.notify_all();
-}
+void OverviewLookup::Ask(const std::string& path) { questions_.Ask(path); }
 
-void OverviewLookup::Drop() {
-    const std::lock_guard lock(mutex_);
-    question_.reset();
-    ++latest_;
-}
+void OverviewLookup::Drop() { questions_.Drop(); }
 
 void OverviewLookup::LookUp() {
-    for (;;) {
-        std::string path;
-        unsigned question = 0;
-        {
-            std::unique_lock lock(mutex_);
-            asked_.wait(lock, [&] { return going_ || question_; });
-            if (going_) return;
-            path = std::move(*question_);
-            question_.reset();
-            question = latest_.load();
-        }
-        const auto outdated = [this, question] { return Outdated(question); };
+    while (const auto next = questions_.Next()) {
+        const auto& [path, question] = *next;
+        const auto outdated = [this, question = question] { return questions_.Outdated(question); };
         std::optional<PeakSummary> summary = work_.SummaryOf(path, columns_, outdated);
         if (!summary || outdated()) continue;
-        toWindow_.Post([this, path, question,
+        toWindow_.Post([this, path = path, outdated,
                         found = std::make_shared<const PeakSummary>(std::move(*summary))] {
-            if (!Outdated(question)) summaryFound_(path, found);
+            if (!outdated()) summaryFound_(path, found);
         });
         // On a thread of its own, so that the next summary is made at the usual priority.
         std::optional<std::vector<double>> beats;
@@ -93,8 +68,8 @@ void OverviewLookup::LookUp() {
             }
         }).join();
         if (!beats) continue;
-        toWindow_.Post([this, path, question, beats = std::move(*beats)]() mutable {
-            if (!Outdated(question)) beatsFound_(path, std::move(beats));
+        toWindow_.Post([this, path = path, outdated, beats = std::move(*beats)]() mutable {
+            if (!outdated()) beatsFound_(path, std::move(beats));
         });
     }
 }

@@ -6,17 +6,14 @@
 // waits for it, so that the work it uses is not gone under it.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/AudioWork.h"
+#include "app/LatestQuestion.h"
 #include "platform/qt/CallQueue.h"
 
 class OverviewLookup {
@@ -37,17 +34,12 @@ public:
 
 private:
     void LookUp();
-    bool Outdated(unsigned question) const { return question != latest_.load(); }
 
     const AudioWork& work_;
     const int columns_;
     SummaryFound summaryFound_;
     BeatsFound beatsFound_;
     CallQueue toWindow_;
-    std::mutex mutex_;
-    std::condition_variable asked_;
-    std::optional<std::string> question_;
-    std::atomic<unsigned> latest_{0};  // of the questions asked (a drop counts as one)
-    bool going_ = false;
+    LatestQuestion questions_;
     std::thread thread_;  // last: it starts once the rest is there
 };

@@ -25,13 +25,6 @@ Sound Noise(int format, double seconds) {
     return sound;
 }
 
-Sound Cut(const Sound& sound, Passage passage) {
-    Sound part = sound;
-    part.samples.assign(sound.samples.begin() + passage.start * sound.channels,
-                        sound.samples.begin() + passage.end * sound.channels);
-    return part;
-}
-
 TEST(PassageTest, APassageIsWrittenAsItsFramesCutOutAreWritten) {
     TemporaryFolder folder;
     const Passage passage{30000, 70001};
@@ -47,7 +40,8 @@ TEST(PassageTest, APassageIsWrittenAsItsFramesCutOutAreWritten) {
         const std::string name = std::string("song.") + extension;
         const Sound song = Noise(format, 2);
         WriteSound(folder / name, song);
-        WriteSound(folder / (std::string("cut.") + extension), Cut(song, passage));
+        WriteSound(folder / (std::string("cut.") + extension),
+                   FramesOf(song, passage.start, passage.end));
         for (const double to : {80.0, 125.0, 233.0}) {
             RecordingSink first, second;
             ConvertWaveTempo(folder / name, folder / (std::string("alone.") + extension), 100, to,

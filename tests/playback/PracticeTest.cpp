@@ -42,13 +42,6 @@ Sound SecondTones(int seconds) {
     return sound;
 }
 
-Sound FramesOf(const Sound& sound, Passage passage) {
-    Sound part = sound;
-    part.samples.assign(sound.samples.begin() + passage.start * sound.channels,
-                        sound.samples.begin() + passage.end * sound.channels);
-    return part;
-}
-
 // The sound's frames followed by those of `more`.
 void Append(std::vector<int16_t>& to, const std::vector<int16_t>& more) {
     to.insert(to.end(), more.begin(), more.end());
@@ -108,7 +101,8 @@ TEST_F(PracticeTest, ALoopWithThePitchFollowingRepeatsThePassageSampleForSample)
     const Sound source = SecondTones(6);
     WriteSound(folder / "tones.wav", source);
     const Passage passage{2 * kRate, 4 * kRate};
-    const std::vector<int16_t> pass = Converted(FramesOf(source, passage), 100, 200);
+    const std::vector<int16_t> pass =
+        Converted(FramesOf(source, passage.start, passage.end), 100, 200);
     ASSERT_EQ(pass.size(), 2u * kRate);
     std::vector<int16_t> expected;
     for (int n = 0; n < 20; ++n) Append(expected, pass);
@@ -189,7 +183,7 @@ TEST_F(PracticeTest, TheSpeedTrainerStepsTheTempoAtThePassesStarts) {
     const Sound source = SecondTones(6);
     WriteSound(folder / "tones.wav", source);
     const Passage passage{2 * kRate, 4 * kRate};
-    const Sound alone = FramesOf(source, passage);
+    const Sound alone = FramesOf(source, passage.start, passage.end);
     std::vector<int16_t> expected = Converted(alone, 100, 80);
     Append(expected, Converted(alone, 100, 90));
     Append(expected, Converted(alone, 100, 100));

@@ -88,6 +88,14 @@ inline Sound ReadSound(const std::string& path) {
     return sound;
 }
 
+// Frames [from, to) of the sound, as a sound of their own.
+inline Sound FramesOf(const Sound& sound, int64_t from, int64_t to) {
+    Sound part = sound;
+    part.samples.assign(sound.samples.begin() + from * sound.channels,
+                        sound.samples.begin() + to * sound.channels);
+    return part;
+}
+
 // Root mean square of the samples, in full-scale units.
 inline double Level(const Sound& sound) {
     const int bits = IntegerBits(sound.format);
