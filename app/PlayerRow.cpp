@@ -62,11 +62,7 @@ PlayerRow::PlayerRow(const AudioWork& work, const Controls& controls)
     connect(c_.source, &QLineEdit::textChanged, this, [this] { SourceChanged(); });
     sourceSettles_.setSingleShot(true);
     sourceSettles_.setInterval(300);
-    connect(&sourceSettles_, &QTimer::timeout, this, [this] {
-        const std::string path = c_.source->text().toStdString();
-        sourceLengths_.Ask(path);
-        overviews_.Ask(path);
-    });
+    connect(&sourceSettles_, &QTimer::timeout, this, [this] { SourceChosen(); });
     // What is typed is heard once it has settled: Enter, leaving the field, or a pause.
     typingSettles_.setSingleShot(true);
     typingSettles_.setInterval(500);
@@ -114,6 +110,13 @@ PlayerRow::PlayerRow(const AudioWork& work, const Controls& controls)
 std::vector<QWidget*> PlayerRow::Inputs() const {
     return {c_.listen, c_.slider,  c_.overview,   c_.loop,
             c_.steps,  c_.stepBpm, c_.stepPasses, c_.click};
+}
+
+void PlayerRow::SourceChosen() {
+    sourceSettles_.stop();
+    const std::string path = c_.source->text().toStdString();
+    sourceLengths_.Ask(path);
+    overviews_.Ask(path);
 }
 
 bool PlayerRow::Playing() const { return player_ && player_->playing(); }

@@ -52,6 +52,9 @@ public:
     };
     PlayerRow(const AudioWork& work, const Controls& controls);
 
+    // Quelldatei was chosen whole (a dialog, a drop): its length and overview are looked up at
+    // once rather than once typing has settled.
+    void SourceChosen();
     // "Anhören": plays, or stops what plays.
     void Listen();
     void Stop();

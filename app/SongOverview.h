@@ -33,6 +33,7 @@ public:
 
     const std::vector<int64_t>& beats() const { return beats_; }
     bool HasSummary() const { return summary_ != nullptr; }
+    const PeakSummary* summary() const { return summary_.get(); }
     // The nearest beat within an eighth of a beat of `frame`, else `frame`.
     int64_t Snapped(int64_t frame) const;
     int64_t FrameAt(int x) const;

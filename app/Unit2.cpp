@@ -78,13 +78,18 @@ TForm2::TForm2(const AudioWork& work, QWidget* parent)
         CheckBox1->setChecked(straighten || keptBeforeStraightening_);
         CheckBox1->setEnabled(!straighten && CheckBox2->isEnabled());
     });
-    OnFileDrop(
-        [this](QWidget* at, const QString& path) { (at == Edit2 ? Edit2 : Edit1)->setText(path); });
+    OnFileDrop([this](QWidget* at, const QString& path) {
+        if (at == Edit2) return Edit2->setText(path);
+        SetSourceFile(path);
+    });
     timesTicker_.setInterval(1000);
     connect(&timesTicker_, &QTimer::timeout, this, [this] { ShowTimes(); });
 }
 
-void TForm2::SetSourceFile(const QString& path) { Edit1->setText(path); }
+void TForm2::SetSourceFile(const QString& path) {
+    Edit1->setText(path);
+    player_->SourceChosen();
+}
 
 void TForm2::SetSourceTempoText(const std::string& text) {
     Edit3->setText(QString::fromStdString(text));
@@ -104,7 +109,7 @@ void TForm2::hideEvent(QHideEvent* event) {
 }
 
 void TForm2::Button1Click() {
-    if (OpenDialog1.Execute(this)) Edit1->setText(OpenDialog1.FileName());
+    if (OpenDialog1.Execute(this)) SetSourceFile(OpenDialog1.FileName());
 }
 
 void TForm2::Button2Click() {

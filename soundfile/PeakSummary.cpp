@@ -1,5 +1,7 @@
 #include "soundfile/PeakSummary.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <limits>
 #include <thread>
@@ -16,6 +18,15 @@ constexpr int64_t kPieceFrames = 8192;
 constexpr int64_t kShortestSplit = 44100 * 30;
 constexpr unsigned kMostStretches = 4;
 
+// The cores this process may run on (a machine's may be more).
+unsigned UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+}
+
 SoundFile OpenSong(const RecordFile& file) {
     std::string why;
     SoundFile song = SoundFile::OpenForReading(file.descriptor(), why);
@@ -29,21 +40,35 @@ void Summarise(SoundFile& song, int64_t from, int64_t to, PeakSummary& summary,
                std::vector<float>& low, std::vector<float>& high,
                const std::function<bool()>& stopped) {
     const int channels = song.info().channels;
+    const int64_t frames = std::max<int64_t>(1, summary.frames);
+    // The first frame of the column after `column`.
+    const auto columnEnd = [&](int64_t column) {
+        return column + 1 >= summary.columns
+                   ? std::numeric_limits<int64_t>::max()
+                   : ((column + 1) * frames + summary.columns - 1) / summary.columns;
+    };
+    int64_t column = std::min<int64_t>(summary.columns - 1, from * summary.columns / frames);
+    int64_t end = columnEnd(column);
     std::vector<float> samples(static_cast<std::size_t>(kPieceFrames * channels));
     for (int64_t at = from; at < to;) {
         if (stopped && stopped()) return;
         const int64_t got = song.Read(samples.data(), std::min(kPieceFrames, to - at));
         if (got <= 0) return;
-        for (int64_t i = 0; i < got; ++i) {
-            const int64_t column =
-                std::min<int64_t>(summary.columns - 1, (at + i) * summary.columns /
-                                                           std::max<int64_t>(1, summary.frames));
+        for (int64_t i = 0; i < got;) {
+            while (at + i >= end) end = columnEnd(++column);
+            const int64_t run = std::min(got - i, end - (at + i));
             for (int c = 0; c < summary.channels; ++c) {
-                const float s = samples[static_cast<std::size_t>(i * channels + c)];
                 const auto k = static_cast<std::size_t>(column * summary.channels + c);
-                low[k] = std::min(low[k], s);
-                high[k] = std::max(high[k], s);
+                float lowest = low[k], highest = high[k];
+                const float* s = samples.data() + i * channels + c;
+                for (int64_t n = 0; n < run; ++n, s += channels) {
+                    lowest = std::min(lowest, *s);
+                    highest = std::max(highest, *s);
+                }
+                low[k] = lowest;
+                high[k] = highest;
             }
+            i += run;
         }
         at += got;
     }
@@ -66,9 +91,7 @@ PeakSummary ReadPeakSummary(const std::string& path, int columns,
     if (summary.frames == 0) return summary;
 
     const unsigned stretches =
-        summary.frames < kShortestSplit
-            ? 1
-            : std::clamp(std::thread::hardware_concurrency(), 1u, kMostStretches);
+        summary.frames < kShortestSplit ? 1 : std::min(UsableCores(), kMostStretches);
     if (stretches == 1) {
         Summarise(song, 0, summary.frames, summary, summary.low, summary.high, stopped);
         return summary;
