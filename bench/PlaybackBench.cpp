@@ -2,9 +2,11 @@
 // plus the latency the server reports), a change of tempi heard (the call until the first frames
 // made after it, plus the latency), the CPU it takes while playing as a share of one core, the
 // underruns with the pitch kept while every other core is busy, its memory for songs of two
-// lengths, and Rubber Band's R2 and R3 engines in their real-time mode with the short window:
-// tones and a chord kept at three ratios, and their CPU. Through a PulseAudio server with a null
-// sink of its own:   playback_bench [UNDERRUN_SECONDS]   (default 60)
+// lengths, a loop's 20 passes as they are heard (sample for sample with the pitch following, their
+// period with it kept), the speed trainer's step against the seam, the CPU while looping with the
+// pitch kept and the click on, and Rubber Band's R2 and R3 engines in their real-time mode with the
+// short window: tones and a chord kept at three ratios, and their CPU. Through a PulseAudio server
+// with a null sink of its own:   playback_bench [UNDERRUN_SECONDS]   (default 60)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,9 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "converter/ConvertWaveTempo.h"
 #include "playback/KeptPitchRender.h"
 #include "playback/Player.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/SecondTones.h"
 #include "tests/support/ToneAnalysis.h"
 
 namespace {
@@ -149,6 +153,167 @@ Sound Kept(const std::string& path, double q, StretchEngine engine, double& cpuS
     return out;
 }
 
+class FinishedSink : public ProgressSink {
+public:
+    void Report(int64_t) override {}
+    void Finished() override {}
+};
+
+// Counts the passes of a loop.
+class PassSink : public PlaybackSink {
+public:
+    void Position(int64_t) override {}
+    void PassBegun(int64_t pass, double) override { passes = pass; }
+    std::atomic<int64_t> passes{0};
+};
+
+std::vector<int16_t> LeftOf(const std::vector<int16_t>& stereo) {
+    std::vector<int16_t> left;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) left.push_back(stereo[i]);
+    return left;
+}
+
+// What "Pitch it!" writes of `sound` from `from` to `to` BPM, its left channel.
+std::vector<int16_t> Converted(const TemporaryFolder& folder, const Sound& sound, double from,
+                               double to) {
+    WriteSound(folder / "part.wav", sound);
+    FinishedSink sink;
+    ConvertWaveTempo(folder / "part.wav", folder / "converted.wav", from, to, sink);
+    std::vector<int16_t> left;
+    const Sound converted = ReadSound(folder / "converted.wav");
+    for (std::size_t i = 0; i < converted.samples.size(); i += 2)
+        left.push_back(static_cast<int16_t>(converted.samples[i]));
+    return left;
+}
+
+// The left channel heard while `passes` passes of `loop` play, with the speed trainer's steps
+// where given; whether the server ran dry.
+std::vector<int16_t> HeardPasses(PulseServer& server, const std::string& song, Passage loop,
+                                 double from, double to, PlayedPitch pitch, int passes,
+                                 std::optional<SpeedSteps> steps, bool& ranDry) {
+    PassSink sink;
+    Player player(sink);
+    player.SetLoop(loop);
+    player.SetSpeedSteps(steps);
+    server.StartRecording();
+    player.Play(song, from, to, pitch);
+    WaitFor([&] { return player.figures().firstWrite != Clock::time_point{}; });
+    while (sink.passes < passes) std::this_thread::sleep_for(10ms);
+    ranDry = player.figures().underruns > 0;
+    player.Stop();
+    return LeftOf(server.StopRecording());
+}
+
+// Where `expected` begins in `heard`, found by 256 of its samples from `from` on.
+std::ptrdiff_t StartOf(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected,
+                       std::ptrdiff_t from) {
+    const auto found = std::search(heard.begin(), heard.end(), expected.begin() + from,
+                                   expected.begin() + from + 256);
+    return found == heard.end() ? PTRDIFF_MIN : (found - heard.begin()) - from;
+}
+
+// How many of `expected`'s samples from `from` on the recording holds otherwise.
+std::size_t Differing(const std::vector<int16_t>& heard, std::ptrdiff_t start,
+                      const std::vector<int16_t>& expected, std::ptrdiff_t from) {
+    std::size_t differing = 0;
+    for (std::ptrdiff_t i = from; i < static_cast<std::ptrdiff_t>(expected.size()); ++i)
+        if (start + i >= static_cast<std::ptrdiff_t>(heard.size()) ||
+            heard[static_cast<std::size_t>(start + i)] != expected[static_cast<std::size_t>(i)])
+            ++differing;
+    return differing;
+}
+
+void PrintLoops(PulseServer& server, const TemporaryFolder& folder) {
+    const std::string song = folder / "tones.wav";
+    const Sound source = SecondTones(6);
+    WriteSound(song, source);
+    const Passage loop{2 * 44100, 3 * 44100};
+    const Sound alone = FramesOf(source, loop.start, loop.end);
+    const std::ptrdiff_t from = 4410;  // the null sink may drop a stream's first milliseconds
+    bool ranDry = false;
+
+    const std::vector<int16_t> pass = Converted(folder, alone, 100, 200);
+    std::vector<int16_t> passes;
+    for (int n = 0; n < 20; ++n) passes.insert(passes.end(), pass.begin(), pass.end());
+    const std::vector<int16_t> heard =
+        HeardPasses(server, song, loop, 100, 200, PlayedPitch::kFollowsTempo, 20, {}, ranDry);
+    const std::ptrdiff_t start = StartOf(heard, passes, from);
+    std::printf(
+        "a 1 s loop at 200 for 100, 20 passes, pitch follows: %s samples of %zu differ from the "
+        "passage's copy repeated (goal: 0)%s\n",
+        start == PTRDIFF_MIN ? "all"
+                             : std::to_string(Differing(heard, start, passes, from)).c_str(),
+        passes.size() - static_cast<std::size_t>(from), ranDry ? "; the server ran dry" : "");
+
+    const std::vector<int16_t> kept =
+        HeardPasses(server, song, loop, 100, 160, PlayedPitch::kKept, 21, {}, ranDry);
+    // Each pass starts a stretcher afresh on the same frames: a stretch of one pass is found
+    // again in the next, a period on.
+    const double period = 44100 / 1.6;
+    const auto sounding =
+        std::find_if(kept.begin(), kept.end(), [](int16_t s) { return std::abs(s) > 2000; });
+    const std::ptrdiff_t first =
+        (sounding - kept.begin()) + static_cast<std::ptrdiff_t>(period / 2);
+    double worst = 0;
+    std::ptrdiff_t at = first;
+    int found = 0;
+    for (int n = 1; n < 20; ++n) {
+        const auto next = std::search(kept.begin() + at + 1, kept.end(), kept.begin() + first,
+                                      kept.begin() + first + 256);
+        if (next == kept.end()) break;
+        const std::ptrdiff_t now = next - kept.begin();
+        worst = std::max(worst, std::abs(static_cast<double>(now - at) - period) / 44.1);
+        at = now;
+        ++found;
+    }
+    double quietest = 1e9;
+    for (std::size_t i = static_cast<std::size_t>(first); i + 220 <= static_cast<std::size_t>(at);
+         i += 220) {
+        double loudest = 0;
+        for (std::size_t k = i; k < i + 220; ++k)
+            loudest = std::max(loudest, std::abs(static_cast<double>(kept[k])));
+        quietest = std::min(quietest, loudest);
+    }
+    std::printf(
+        "the same at 160, pitch kept: %d of 19 passes found again, their length off the loop's "
+        "time at the tempo by at most %.3f ms (goal: 1); the quietest 5 ms at %.0f %% of the "
+        "tone (a gap: 0)%s\n",
+        found, worst, 100 * quietest / kSecondTonesLevel, ranDry ? "; the server ran dry" : "");
+
+    std::vector<int16_t> stepped;
+    for (const double to : {80.0, 90.0, 100.0, 100.0}) {
+        const std::vector<int16_t> copy = Converted(folder, alone, 100, to);
+        stepped.insert(stepped.end(), copy.begin(), copy.end());
+    }
+    const std::vector<int16_t> trained = HeardPasses(
+        server, song, loop, 100, 80, PlayedPitch::kFollowsTempo, 4, SpeedSteps{10, 1}, ranDry);
+    const std::ptrdiff_t trainedStart = StartOf(trained, stepped, from);
+    std::printf(
+        "the trainer, 80 to 100 by 10 a pass, pitch follows: %s samples of %zu differ from the "
+        "passes' copies at 80, 90, 100, 100 (each step from its pass's first frame: goal 0)%s\n",
+        trainedStart == PTRDIFF_MIN
+            ? "all"
+            : std::to_string(Differing(trained, trainedStart, stepped, from)).c_str(),
+        stepped.size() - static_cast<std::size_t>(from), ranDry ? "; the server ran dry" : "");
+}
+
+// The CPU share of looping `loop` with the pitch kept and the click on, over `seconds`.
+double LoopingCpuShare(const std::string& song, Passage loop, double seconds) {
+    QuietSink sink;
+    Player player(sink);
+    player.SetLoop(loop);
+    ClickBeats beats;
+    for (int64_t at = loop.start; at < loop.end; at += 22050) beats.frames.push_back(at);
+    beats.beatsPerBar = 4;
+    player.SetClick(beats);
+    player.Play(song, 100, 125, PlayedPitch::kKept);
+    std::this_thread::sleep_for(500ms);
+    const double cpu = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return (CpuSeconds() - cpu) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +358,11 @@ int main(int argc, char** argv) {
         100 * CpuShare(song, PlayedPitch::kKept, 10));
     std::printf("memory while playing: 1-minute song %ld KiB, 10-minute song %ld KiB\n",
                 PeakKibibytes(argv[0], song), PeakKibibytes(argv[0], longSong));
+    PrintLoops(server, folder);
+    std::printf(
+        "CPU while looping 8 s with the pitch kept and the click on, share of one core: %.2f %% "
+        "(goal: 10)\n",
+        100 * LoopingCpuShare(song, {10 * 44100, 18 * 44100}, 10));
     {
         std::atomic<bool> busy{true};
         std::vector<std::thread> load;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "tests/support/HeardSink.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/RecordingSink.h"
+#include "tests/support/SecondTones.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/SoundSamples.h"
 #include "tests/support/Steps.h"
@@ -25,22 +25,7 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr double kLevel = 12000;
-
-// Second k holds a tone of 300 + 100k Hz, its phase running on across the changes, with a
-// little noise so that no stretch of it repeats another (a tone alone does, a period apart).
-Sound SecondTones(int seconds) {
-    Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, {}};
-    double phase = 0;
-    std::mt19937 random(1);
-    std::uniform_real_distribution<double> noise(-100, 100);
-    for (int64_t i = 0; i < int64_t{seconds} * kRate; ++i) {
-        phase += 2 * M_PI * (300.0 + 100.0 * static_cast<double>(i / kRate)) / kRate;
-        const double tone = std::round(kLevel * std::sin(phase) + noise(random));
-        for (int c = 0; c < 2; ++c) sound.samples.push_back(tone);
-    }
-    return sound;
-}
+constexpr double kLevel = kSecondTonesLevel;
 
 // The sound's frames followed by those of `more`.
 void Append(std::vector<int16_t>& to, const std::vector<int16_t>& more) {
