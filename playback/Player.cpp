@@ -29,6 +29,8 @@ constexpr double kCrossfadeSeconds = 0.010;
 constexpr double kFadeSeconds = 0.005;
 // A loop's seam with the pitch kept: the pass that ends goes on under the next for this long.
 constexpr double kSeamSeconds = 0.004;
+// A loop shorter than a twentieth of a second would start a stretcher every few milliseconds.
+constexpr int kShortestLoopPerSecond = 20;
 // How long a stop waits for its fade to be heard before it cuts off a server that does not play.
 constexpr std::chrono::milliseconds kStopMost{500};
 
@@ -173,12 +175,13 @@ struct Player::Playing {
         return count;
     }
 
-    // The loop, where it lies within the song and holds a frame.
+    // The loop, where it lies within the song; one too short to go round is none.
     std::optional<Passage> Within(std::optional<Passage> asked) const {
         if (!asked) return {};
         const Passage within{std::clamp<int64_t>(asked->start, 0, feed.end()),
                              std::clamp<int64_t>(asked->end, 0, feed.end())};
-        if (within.frames() <= 0) return {};
+        if (within.frames() < std::max(1, feed.info().samplerate / kShortestLoopPerSecond))
+            return {};
         return within;
     }
 

@@ -35,7 +35,7 @@ public:
     // end, reached from beyond the loop, goes round too); a song that plays outside it goes to
     // its start, as does the next Play. With the pitch following, each pass is the frames the
     // converter writes of the passage alone; with the pitch kept, each lasts the passage's time
-    // at the tempo, its seam crossfaded. None: the song plays on.
+    // at the tempo, its seam crossfaded. None, or one shorter than 50 ms: the song plays on.
     virtual void SetLoop(std::optional<Passage> loop) { (void)loop; }
     // On a loop, the speed trainer: the new tempo is heard from the start of the pass it is due
     // for, which reaches the sink's PassBegun with it. None: the tempo stays.

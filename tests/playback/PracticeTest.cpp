@@ -250,4 +250,16 @@ TEST_F(PracticeTest, TheClickSoundsOnTheSongsBeatsAndLouderOnABarsFirst) {
     }
 }
 
+// A loop too short to go round (under 50 ms) is none: the song plays to its end.
+TEST_F(PracticeTest, ALoopTooShortToGoRoundLetsTheSongPlayOn) {
+    WriteSound(folder / "tones.wav", SecondTones(1));
+    HeardSink heard;
+    Player player(heard);
+    player.SetLoop(Passage{1000, 1000 + kRate / 25});
+    player.Play(folder / "tones.wav", 100, 200, PlayedPitch::kKept);
+    ASSERT_TRUE(heard.WaitForTheEnd(kGuard));
+    EXPECT_TRUE(heard.ended) << heard.failure;
+    EXPECT_TRUE(heard.passes.empty());
+}
+
 }  // namespace
