@@ -158,6 +158,7 @@ void PlayerRow::TypingSettled() {
     }
     if (!typed || typed == playedTempi_) return;  // not a tempo (yet): what plays goes on
     playedTempi_ = typed;
+    stepsFrom_ = c_.targetTempo->text();  // what the user typed stays once playing stops
     player_->SetTempi(typed->first, typed->second);
     ShowPlayed(FrameAt(c_.slider->value()));
 }

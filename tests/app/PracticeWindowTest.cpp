@@ -167,7 +167,7 @@ TEST_F(PracticeWindowTest, BracketsSetTheLoopsEndsAndSpacePlaysAndStops) {
 }
 
 // 80 BPM first, 10 more each pass up to the song's 100: Zielgeschwindigkeit shows each while the
-// loop plays, and the start once stopped.
+// loop plays, and the start once stopped; what the user types meanwhile stays.
 TEST_F(PracticeWindowTest, TheTrainersTempoIsShownWhileTheLoopPlays) {
     PulseServer server;
     ShowActive(converter);
@@ -189,6 +189,14 @@ TEST_F(PracticeWindowTest, TheTrainersTempoIsShownWhileTheLoopPlays) {
     EXPECT_EQ(shown, (QStringList{"80", "90,000", "100,000"}));
     QTest::mouseClick(Button("Button6"), Qt::LeftButton);
     EXPECT_EQ(Edit("Edit4")->text(), "80");
+    // A tempo typed while it plays is the user's: it stays once stopped.
+    QTest::mouseClick(Button("Button6"), Qt::LeftButton);
+    Edit("Edit4")->setFocus();
+    Edit("Edit4")->selectAll();
+    QTest::keyClicks(Edit("Edit4"), "85");
+    PressKey(Qt::Key_Return);
+    QTest::mouseClick(Button("Button6"), Qt::LeftButton);
+    EXPECT_EQ(Edit("Edit4")->text(), "85");
 }
 
 }  // namespace
