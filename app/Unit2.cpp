@@ -2,28 +2,25 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
 
+#include "app/PlayedTempi.h"
 #include "meter/TempoText.h"
 #include "platform/Exceptions.h"
 #include "platform/TextToFloat.h"
 #include "platform/TimeGoneAndLeft.h"
+#include "platform/qt/CallQueue.h"
 #include "platform/qt/ErrorBox.h"
 #include "platform/qt/QuestionBox.h"
-#include "platform/qt/SliderJumps.h"
 #include "platform/qt/WindowsLook.h"
 #include "platform/qt/WorkAside.h"
-#include "playback/PlaybackMessages.h"
 #include "straighten/StraighteningMessages.h"
 #include "straighten/TargetLevel.h"
 

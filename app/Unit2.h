@@ -25,11 +25,9 @@
 
 #include "app/AudioWork.h"
 #include "app/LengthLookup.h"
-#include "app/PlayedTempi.h"
 #include "app/PlayerRow.h"
 #include "app/QueuedProgress.h"
 #include "converter/ProgressSink.h"
-#include "platform/qt/CallQueue.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Form.h"
 #include "ui_Unit2.h"
