@@ -26,6 +26,9 @@ struct TempoEstimate {
 // Estimates below this are refused as no steady tempo. Set between the two sides seen on real
 // material: songs from 0.82 up, beatless sound (noise, silence, a held chord) at most 0.21.
 inline constexpr double kLeastConfidence = 0.5;
+// An estimate at or below this is unsure: a doubt between two related pulses lowers the
+// confidence to 0.6 times its value, so a doubted one never rises above it.
+inline constexpr double kSureAbove = 0.6;
 
 class TempoNotFound : public Exception {
 public:

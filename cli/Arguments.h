@@ -29,6 +29,9 @@ struct Arguments {
     std::optional<TempoRange> range;  // of detected tempi
     bool straighten = false;          // --straighten: every beat on one steady tempo
     bool beats = false;               // --beats: print each file's beat times instead
+    bool tagBpm = false;              // --tag-bpm: each file's tempo into its own BPM tag
+    bool dryRun = false;              // --dry-run: what --tag-bpm would write, nothing written
+    bool recursive = false;           // -r: folders walked
     std::optional<double> start;      // --start: a passage alone, from here (seconds)
     std::optional<double> end;        // --end: to here
     std::vector<std::string> operands;

@@ -4,11 +4,13 @@
 // failed), 2 (usage error) or 128 + the signal that stopped it.
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -18,14 +20,17 @@
 #include "cli/BatchRunner.h"
 #include "cli/ConversionSet.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/TaggedFiles.h"
 #include "cli/UsageError.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/TagCarrying.h"
 #include "platform/LibraryNotes.h"
+#include "platform/Refused.h"
 #include "platform/ReplacementFile.h"
 #include "platform/StopSignals.h"
 #include "soundfile/SongLength.h"
 #include "straighten/StraightenTempo.h"
+#include "tagging/TagBpm.h"
 
 namespace {
 
@@ -36,7 +41,9 @@ constexpr const char* kUsage =
     "       tempolot-convert [OPTIONEN] --detect DATEI...\n"
     "       tempolot-convert [OPTIONEN] --straighten [--to NACH] QUELLE ZIEL\n"
     "       tempolot-convert [OPTIONEN] --straighten [--to NACH] -o ORDNER QUELLE...\n"
-    "       tempolot-convert [OPTIONEN] --beats DATEI...\n";
+    "       tempolot-convert [OPTIONEN] --beats DATEI...\n"
+    "       tempolot-convert --tag-bpm [--dry-run] [-f] [-r] [-j N] [--range MIN-MAX] "
+    "DATEI|ORDNER...\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -71,6 +78,14 @@ constexpr const char* kHelp =
     "                        (ohne --to: das mittlere Tempo des Lieds); die Tonhöhe bleibt\n"
     "      --beats           nichts umwandeln: je Schlag eine Zeile DATEI<TAB>SEKUNDEN\n"
     "                        (drei Nachkommastellen und Punkt) auf der Standardausgabe\n"
+    "      --tag-bpm         nichts umwandeln: das erkannte Tempo jeder DATEI in ihr\n"
+    "                        eigenes BPM-Tag schreiben (ID3 und MP4 ganzzahlig, Vorbis-\n"
+    "                        Kommentare mit bis zu drei Nachkommastellen); je Datei eine\n"
+    "                        Zeile DATEI<TAB>ALT<TAB>NEU; Dateien mit BPM-Tag bleiben\n"
+    "                        ohne -f, wie sie sind, unsichere Tempi werden nicht\n"
+    "                        geschrieben; nur das Tag ändert sich\n"
+    "      --dry-run         mit --tag-bpm: nichts schreiben, nur sagen, was\n"
+    "  -r, --recursive       mit --tag-bpm: Ordner durchsuchen\n"
     "      --start ZEIT      nur den Abschnitt ab ZEIT der Quelle schreiben (Sekunden\n"
     "                        oder M:SS,s); auch mit --straighten\n"
     "      --end ZEIT        nur den Abschnitt bis ZEIT der Quelle schreiben\n"
@@ -109,14 +124,30 @@ void CheckReadingOnly(const Arguments& a) {
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
 }
 
+// --tag-bpm writes tags alone; its options belong to it.
+void CheckTagging(const Arguments& a) {
+    if (!a.tagBpm) {
+        if (a.dryRun) throw UsageError("--dry-run gilt nur mit --tag-bpm");
+        if (a.recursive) throw UsageError("-r gilt nur mit --tag-bpm");
+        return;
+    }
+    if (a.detect || a.beats || a.straighten || a.from || TempoFromSource(a) || a.to || a.ratio ||
+        a.outputDir || a.format || a.list || a.keepPitch || a.noTags || a.start || a.end)
+        throw UsageError(
+            "--tag-bpm nimmt nur DATEI|ORDNER... und --dry-run, -f, -r, -j, "
+            "--range, -q");
+    if (a.operands.empty()) throw UsageError("keine Datei angegeben");
+}
+
 void CheckPassage(const Arguments& a) {
     if (a.start && a.end && !(*a.end > *a.start))
         throw UsageError("--end muss nach --start liegen");
 }
 
 void CheckRangeWithDetection(const Arguments& a) {
-    if (a.range && !a.detect && !a.beats && !a.fromAuto && !a.straighten)
-        throw UsageError("--range gilt nur mit --detect, --beats, --straighten oder --from auto");
+    if (a.range && !a.detect && !a.beats && !a.fromAuto && !a.straighten && !a.tagBpm)
+        throw UsageError(
+            "--range gilt nur mit --detect, --beats, --straighten, --tag-bpm oder --from auto");
 }
 
 // `format` printed with `values`, as a string.
@@ -207,6 +238,63 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
     });
 }
 
+// Each file's tempo into its own BPM tag; each file's line on standard output whole, as it is
+// done (under -j, never another's within it).
+struct TagCounts {
+    std::atomic<int> written{0}, leftAlone{0}, unsure{0}, skipped{0};
+};
+BatchResult TagEach(const std::vector<TaggedFile>& files, const Arguments& arguments, int jobs,
+                    ProgressDisplay& display, TagCounts& counts) {
+    std::vector<std::string> names;
+    for (const TaggedFile& f : files) names.push_back(f.path);
+    const TagBpmOptions options{arguments.dryRun, arguments.force,
+                                arguments.range.value_or(TempoRange{})};
+    std::mutex printing;
+    const auto say = [&](const std::string& line) {
+        const std::lock_guard lock(printing);
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    };
+    return RunBatch(names, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
+        const TaggedFile& file = files[i];
+        if (file.folder) throw Refused("Das ist ein Ordner; -r durchsucht ihn");
+        if (file.found && !AudioName(file.path)) {
+            try {
+                ReadSongLength(file.path);
+            } catch (const Exception&) {
+                ++counts.skipped;  // no audio, found in a folder: not this command's business
+                return std::string();
+            }
+        }
+        try {
+            const TaggedBpm tagged = TagBpm(file.path, options, sink);
+            const std::string old = tagged.old.value_or("");
+            if (!tagged.now) {
+                ++counts.leftAlone;
+                say(file.path + "\t" + old + "\t\tbelassen: hat schon ein BPM-Tag\n");
+            } else {
+                ++counts.written;
+                say(file.path + "\t" + old + "\t" + *tagged.now + "\n");
+            }
+        } catch (const UnsureTempo& error) {
+            ++counts.unsure;
+            say(file.path + "\t\t\tabgelehnt: " + error.what() + "\n");
+            throw;
+        } catch (const Exception& error) {
+            say(file.path + "\t\t\tabgelehnt: " + error.what() + "\n");
+            throw;
+        }
+        return std::string();
+    });
+}
+
+std::string TagSummary(const TagCounts& counts, const BatchResult& result, bool dryRun) {
+    return std::to_string(counts.written.load()) +
+           (dryRun ? " würden geschrieben, " : " geschrieben, ") +
+           std::to_string(counts.leftAlone.load()) + " belassen, " + std::to_string(result.failed) +
+           " abgelehnt (" + std::to_string(counts.unsure.load()) + " unsicher)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,9 +315,10 @@ int main(int argc, char** argv) {
         }
         CheckRangeWithDetection(arguments);
         CheckPassage(arguments);
+        CheckTagging(arguments);
         if (arguments.detect || arguments.beats)
             CheckReadingOnly(arguments);
-        else
+        else if (!arguments.tagBpm)
             set = PlanConversions(arguments, std::cin);
     } catch (const UsageError& error) {
         return UsageFailure(errors, error.what());
@@ -247,6 +336,14 @@ int main(int argc, char** argv) {
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     const bool reading = arguments.detect || arguments.beats;
+    if (arguments.tagBpm) {
+        const std::vector<TaggedFile> tagged = TaggedFiles(arguments.operands, arguments.recursive);
+        TagCounts counts;
+        const BatchResult result = TagEach(tagged, arguments, jobs, display, counts);
+        if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
+        display.Say(TagSummary(counts, result, arguments.dryRun));
+        return result.failed > 0 ? 1 : 0;
+    }
     const std::size_t files = reading ? arguments.operands.size() : set.conversions.size();
     const TempoRange range = arguments.range.value_or(TempoRange{});
     BatchResult result;

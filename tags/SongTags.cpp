@@ -115,7 +115,7 @@ struct SongTags::Content {
                                : cover.format() == MP4::CoverArt::JPEG ? "image/jpeg"
                                : cover.format() == MP4::CoverArt::GIF  ? "image/gif"
                                : cover.format() == MP4::CoverArt::BMP  ? "image/bmp"
-                                                                        : "";
+                                                                       : "";
             pictures.push_back({cover.data(), mime, "", kFrontCover});
         }
     }
@@ -247,12 +247,12 @@ void WriteMp4(const SongTags::Content& content, MP4::File& file, double tempo, d
     file.setProperties(CopyTexts(content.texts, std::to_string(std::llround(tempo)), speed));
     MP4::CoverArtList covers;
     for (const Picture& p : content.pictures) {
-        const MP4::CoverArt::Format format =
-            p.mimeType == "image/jpeg" || p.mimeType == "image/jpg" ? MP4::CoverArt::JPEG
-            : p.mimeType == "image/png"                               ? MP4::CoverArt::PNG
-            : p.mimeType == "image/gif"                               ? MP4::CoverArt::GIF
-            : p.mimeType == "image/bmp"                               ? MP4::CoverArt::BMP
-                                                                      : MP4::CoverArt::Unknown;
+        const MP4::CoverArt::Format format = p.mimeType == "image/jpeg" || p.mimeType == "image/jpg"
+                                                 ? MP4::CoverArt::JPEG
+                                             : p.mimeType == "image/png" ? MP4::CoverArt::PNG
+                                             : p.mimeType == "image/gif" ? MP4::CoverArt::GIF
+                                             : p.mimeType == "image/bmp" ? MP4::CoverArt::BMP
+                                                                         : MP4::CoverArt::Unknown;
         if (format != MP4::CoverArt::Unknown) covers.append(MP4::CoverArt(format, p.data));
     }
     if (!covers.isEmpty()) file.tag()->setItem("covr", MP4::Item(covers));

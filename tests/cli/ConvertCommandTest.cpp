@@ -146,6 +146,22 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      "a.wav: Der Abschnitt bis 0:09 reicht über das Ende des Lieds (0:01) hinaus",
                      {}},
+        ArgumentCase{"DryRunWithoutTagging",
+                     {"--dry-run", "a.wav", "p.wav", "120", "150"},
+                     2,
+                     "--dry-run gilt nur mit --tag-bpm",
+                     {}},
+        ArgumentCase{"RecursiveWithoutTagging",
+                     {"-r", "a.wav", "p.wav", "120", "150"},
+                     2,
+                     "-r gilt nur mit --tag-bpm",
+                     {}},
+        ArgumentCase{"TaggingWithAConversionsOption",
+                     {"--tag-bpm", "-k", "a.wav"},
+                     2,
+                     "--tag-bpm nimmt nur DATEI|ORDNER... und --dry-run, -f, -r, -j, --range, -q",
+                     {}},
+        ArgumentCase{"TaggingWithoutFiles", {"--tag-bpm"}, 2, "keine Datei angegeben", {}},
         ArgumentCase{"APassageIsNoDetectOption",
                      {"--detect", "--start", "0", "a.wav"},
                      2,
@@ -705,7 +721,8 @@ TEST_F(DetectingCommand, RangeChoosesTheOctaveOfDetectedTempi) {
     const ProgramRun fixedTempo = Run({"--range", "40-100", "s1.wav", "out.wav", "120", "128"});
     EXPECT_EQ(fixedTempo.status, 2);
     EXPECT_NE(fixedTempo.err.find(
-                  "--range gilt nur mit --detect, --beats, --straighten oder --from auto"),
+                  "--range gilt nur mit --detect, --beats, --straighten, --tag-bpm oder --from "
+                  "auto"),
               std::string::npos)
         << fixedTempo.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));

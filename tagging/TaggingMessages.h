@@ -1,0 +1,18 @@
+// The German messages of tagging a song's BPM in place.
+#pragma once
+
+namespace tagging_messages {
+
+// The tempo found and its confidence.
+inline constexpr const char* kUnsure =
+    "Das Tempo ist unsicher (%s BPM, Sicherheit %s): kein Tag geschrieben";
+inline constexpr const char* kNoTagContainer = "Dieses Format hat kein BPM-Tag";
+inline constexpr const char* kNotTagged = "Das BPM-Tag ließ sich nicht schreiben";
+inline constexpr const char* kAudioChanged =
+    "Beim Schreiben des Tags hätte sich der Klang verändert: die Datei bleibt, wie sie war";
+inline constexpr const char* kReadOnly = "Die Datei ist schreibgeschützt";
+inline constexpr const char* kLinkedTagGrows =
+    "Die Datei hat mehrere Namen (harte Links), und das neue Tag passt nicht in den Platz des "
+    "alten: die Datei bleibt, wie sie war";
+
+}  // namespace tagging_messages

@@ -1,0 +1,161 @@
+#include "tags/BpmTag.h"
+
+#include <taglib/aifffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "tags/DescriptorStream.h"
+
+using namespace TagLib;
+
+namespace {
+
+std::optional<std::string> TextOf(const String& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return text.to8Bit(true);
+}
+
+std::optional<std::string> Id3Tempo(const ID3v2::Tag* tag) {
+    if (!tag) return std::nullopt;
+    const ID3v2::FrameList& frames = tag->frameListMap()["TBPM"];
+    if (frames.isEmpty()) return std::nullopt;
+    return TextOf(frames.front()->toString());
+}
+
+std::optional<std::string> XiphTempo(const Ogg::XiphComment* comment) {
+    if (!comment) return std::nullopt;
+    const Ogg::FieldListMap& fields = comment->fieldListMap();
+    const auto found = fields.find("BPM");
+    if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
+    return TextOf(found->second.front());
+}
+
+// One TBPM frame in `tag`, holding `text`.
+void SetId3Tempo(ID3v2::Tag& tag, const std::string& text) {
+    tag.removeFrames("TBPM");
+    auto* frame = new ID3v2::TextIdentificationFrame("TBPM", String::Latin1);  // the tag's
+    frame->setText(String(text, String::UTF8));
+    tag.addFrame(frame);
+}
+
+// The version an existing tag has; a new one is written as 2.4.
+ID3v2::Version VersionOf(const ID3v2::Tag* tag) {
+    return tag && tag->header()->majorVersion() == 3 ? ID3v2::v3 : ID3v2::v4;
+}
+
+}  // namespace
+
+std::string BpmTagText(TagContainer container, double bpm) {
+    const bool whole = container == TagContainer::kMpeg || container == TagContainer::kWave ||
+                       container == TagContainer::kAiff || container == TagContainer::kMp4;
+    if (whole) return std::to_string(std::llround(bpm));
+    // Three decimals, as a converted copy's tag holds them.
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, bpm, std::chars_format::fixed, 3).ptr;
+    return std::string(text, end);
+}
+
+std::optional<std::string> ReadBpmTag(int descriptor, TagContainer container) {
+    DescriptorStream stream(descriptor, false);
+    switch (container) {
+        case TagContainer::kNone:
+            return std::nullopt;
+        case TagContainer::kMpeg: {
+            MPEG::File file(&stream, ID3v2::FrameFactory::instance(), false);
+            return file.isValid() ? Id3Tempo(file.ID3v2Tag()) : std::nullopt;
+        }
+        case TagContainer::kWave: {
+            RIFF::WAV::File file(&stream, false);
+            return file.isValid() && file.hasID3v2Tag() ? Id3Tempo(file.ID3v2Tag()) : std::nullopt;
+        }
+        case TagContainer::kAiff: {
+            RIFF::AIFF::File file(&stream, false);
+            return file.isValid() && file.hasID3v2Tag() ? Id3Tempo(file.tag()) : std::nullopt;
+        }
+        case TagContainer::kFlac: {
+            FLAC::File file(&stream, ID3v2::FrameFactory::instance(), false);
+            return file.isValid() ? XiphTempo(file.xiphComment()) : std::nullopt;
+        }
+        case TagContainer::kVorbis: {
+            Ogg::Vorbis::File file(&stream, false);
+            return file.isValid() ? XiphTempo(file.tag()) : std::nullopt;
+        }
+        case TagContainer::kOpus: {
+            Ogg::Opus::File file(&stream, false);
+            return file.isValid() ? XiphTempo(file.tag()) : std::nullopt;
+        }
+        case TagContainer::kMp4: {
+            MP4::File file(&stream, false);
+            if (!file.isValid() || !file.tag()->contains("tmpo")) return std::nullopt;
+            return std::to_string(file.tag()->item("tmpo").toInt());
+        }
+    }
+    return std::nullopt;
+}
+
+bool WriteBpmTag(int descriptor, TagContainer container, double bpm) {
+    const std::string text = BpmTagText(container, bpm);
+    DescriptorStream stream(descriptor, true);
+    switch (container) {
+        case TagContainer::kNone:
+            return false;
+        case TagContainer::kMpeg: {
+            MPEG::File file(&stream, ID3v2::FrameFactory::instance(), false);
+            if (!file.isValid()) return false;
+            const ID3v2::Version version = VersionOf(file.ID3v2Tag());
+            SetId3Tempo(*file.ID3v2Tag(true), text);
+            return file.save(MPEG::File::ID3v2, File::StripNone, version, File::DoNotDuplicate);
+        }
+        case TagContainer::kWave: {
+            RIFF::WAV::File file(&stream, false);
+            if (!file.isValid()) return false;
+            const ID3v2::Version version =
+                VersionOf(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+            SetId3Tempo(*file.ID3v2Tag(), text);
+            return file.save(RIFF::WAV::File::ID3v2, File::StripNone, version);
+        }
+        case TagContainer::kAiff: {
+            RIFF::AIFF::File file(&stream, false);
+            if (!file.isValid()) return false;
+            const ID3v2::Version version = VersionOf(file.hasID3v2Tag() ? file.tag() : nullptr);
+            SetId3Tempo(*file.tag(), text);
+            return file.save(version);
+        }
+        case TagContainer::kFlac: {
+            FLAC::File file(&stream, ID3v2::FrameFactory::instance(), false);
+            if (!file.isValid()) return false;
+            file.xiphComment(true)->addField("BPM", String(text, String::UTF8), true);
+            return file.save();
+        }
+        case TagContainer::kVorbis: {
+            Ogg::Vorbis::File file(&stream, false);
+            if (!file.isValid()) return false;
+            file.tag()->addField("BPM", String(text, String::UTF8), true);
+            return file.save();
+        }
+        case TagContainer::kOpus: {
+            Ogg::Opus::File file(&stream, false);
+            if (!file.isValid()) return false;
+            file.tag()->addField("BPM", String(text, String::UTF8), true);
+            return file.save();
+        }
+        case TagContainer::kMp4: {
+            MP4::File file(&stream, false);
+            if (!file.isValid()) return false;
+            file.tag()->setItem("tmpo", MP4::Item(static_cast<int>(std::llround(bpm))));
+            return file.save();
+        }
+    }
+    return false;
+}

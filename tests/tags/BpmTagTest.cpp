@@ -1,0 +1,162 @@
+// A song's own BPM tag written in place in every format that holds one: read back by FFmpeg as
+// its readers expect it (a whole number in ID3 and MP4, up to three decimals in Vorbis comments),
+// one field however often it is written, the audio packets and the other tags as they were.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tags/AudioBytes.h"
+#include "tags/BpmTag.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace {
+
+const std::string kFfmpeg = "/usr/bin/ffmpeg";
+const std::string kFfprobe = "/usr/bin/ffprobe";
+
+struct FormatCase {
+    const char* extension;
+    TagContainer container;
+    std::vector<std::string> codec;  // ffmpeg's options for the file
+    const char* key;      // the tag's name as FFmpeg reports it, or as the file's bytes hold it
+    const char* written;  // 124.5678 as the file holds it
+    bool ffmpegReads;     // FFmpeg reads no ID3 chunk in WAV, and no tmpo in MP4
+};
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What FFmpeg reads of the file's tags, "key=value" lines, and its audio packets' checksum.
+std::string Probed(const std::string& path) {
+    return RunProgram(kFfprobe, {"-v", "error", "-show_entries", "format_tags:stream_tags", "-of",
+                                 "default=noprint_wrappers=1", path})
+        .out;
+}
+std::string AudioPackets(const std::string& path) {
+    return RunProgram(kFfmpeg,
+                      {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-f", "md5", "-"})
+        .out;
+}
+
+std::optional<std::string> Read(const std::string& path, TagContainer container) {
+    const int descriptor = open(path.c_str(), O_RDONLY);
+    const std::optional<std::string> text = ReadBpmTag(descriptor, container);
+    close(descriptor);
+    return text;
+}
+bool Write(const std::string& path, TagContainer container, double bpm) {
+    const int descriptor = open(path.c_str(), O_RDWR);
+    const bool written = WriteBpmTag(descriptor, container, bpm);
+    close(descriptor);
+    return written;
+}
+
+bool SameAudio(const std::string& one, const std::string& other, TagContainer container) {
+    const int a = open(one.c_str(), O_RDONLY), b = open(other.c_str(), O_RDONLY);
+    const bool same = SameAudioBytes(a, b, container);
+    close(a);
+    close(b);
+    return same;
+}
+
+void FlipByte(const std::string& path, std::uintmax_t at) {
+    const int descriptor = open(path.c_str(), O_RDWR);
+    unsigned char byte = 0;
+    ASSERT_EQ(pread(descriptor, &byte, 1, static_cast<off_t>(at)), 1);
+    byte ^= 0x5a;
+    ASSERT_EQ(pwrite(descriptor, &byte, 1, static_cast<off_t>(at)), 1);
+    close(descriptor);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(BpmTagTest, EachFormatGetsOneFieldAsItsReadersExpectAndNothingElseChanges) {
+    TemporaryFolder folder;
+    const FormatCase cases[] = {
+        {"mp3", TagContainer::kMpeg, {"-c:a", "libmp3lame"}, "TBPM", "125", true},
+        {"wav", TagContainer::kWave, {"-c:a", "pcm_s16le"}, "TBPM", "125", false},
+        {"aiff",
+         TagContainer::kAiff,
+         {"-c:a", "pcm_s16be", "-write_id3v2", "1"},
+         "TBPM",
+         "125",
+         true},
+        {"flac", TagContainer::kFlac, {"-c:a", "flac"}, "BPM", "124.568", true},
+        {"ogg", TagContainer::kVorbis, {"-c:a", "libvorbis"}, "BPM", "124.568", true},
+        {"opus", TagContainer::kOpus, {"-c:a", "libopus"}, "BPM", "124.568", true},
+        {"m4a", TagContainer::kMp4, {"-c:a", "aac"}, "tmpo", "125", false},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::string path = folder / (std::string("song.") + c.extension);
+        std::vector<std::string> args = {"-v",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=frequency=440:duration=2",
+                                         "-metadata",
+                                         "title=Nachtzug",
+                                         "-metadata",
+                                         "artist=Die Band"};
+        args.insert(args.end(), c.codec.begin(), c.codec.end());
+        args.push_back(path);
+        ASSERT_EQ(RunProgram(kFfmpeg, args).status, 0);
+        const std::string packets = AudioPackets(path);
+        ASSERT_FALSE(packets.empty());
+        EXPECT_EQ(Read(path, c.container), std::nullopt);
+
+        const std::string before = folder / (std::string("before.") + c.extension);
+        std::filesystem::copy_file(path, before, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Write(path, c.container, 124.5678));
+        EXPECT_EQ(Read(path, c.container), c.written);
+        EXPECT_TRUE(SameAudio(before, path, c.container));
+        // One byte of the audio otherwise, in the middle of the file (tags lie at its ends): told.
+        const std::string changed = folder / (std::string("changed.") + c.extension);
+        std::filesystem::copy_file(path, changed,
+                                   std::filesystem::copy_options::overwrite_existing);
+        FlipByte(changed, std::filesystem::file_size(changed) / 2);
+        EXPECT_FALSE(SameAudio(before, changed, c.container));
+        ASSERT_TRUE(Write(path, c.container, 124.5678));  // again: replaced, not added
+        const std::string probed = Lower(Probed(path));
+        const std::string key = Lower(c.key);
+        if (c.ffmpegReads) {
+            EXPECT_EQ(Count(probed, key + "="), 1u) << probed;
+            EXPECT_NE(probed.find(key + "=" + c.written), std::string::npos) << probed;
+        } else {  // one field in the file's bytes, read back above
+            EXPECT_EQ(Count(Bytes(path), c.key), 1u);
+        }
+        EXPECT_NE(probed.find("title=nachtzug"), std::string::npos) << probed;
+        EXPECT_NE(probed.find("artist=die band"), std::string::npos) << probed;
+        EXPECT_EQ(AudioPackets(path), packets);
+    }
+}
+
+TEST(BpmTagTest, TheWrittenTextIsAWholeNumberOrThreeDecimals) {
+    EXPECT_EQ(BpmTagText(TagContainer::kMpeg, 127.5), "128");
+    EXPECT_EQ(BpmTagText(TagContainer::kMp4, 99.4), "99");
+    EXPECT_EQ(BpmTagText(TagContainer::kFlac, 128), "128.000");
+    EXPECT_EQ(BpmTagText(TagContainer::kVorbis, 123.9996), "124.000");
+    EXPECT_EQ(BpmTagText(TagContainer::kOpus, 128.0625), "128.062");
+}
+
+}  // namespace
