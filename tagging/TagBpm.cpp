@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "analysis/DetectTempo.h"
@@ -97,6 +98,15 @@ void WriteChangedBytes(const RecordFile& file, const RecordFile& changed, const 
     if (!closed) throw TargetError::Failed(errno);
 }
 
+// The folder the file lies in, through symbolic links: where its replacement is made.
+std::string FolderOf(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path real = std::filesystem::canonical(path, ignored);
+    const std::filesystem::path folder =
+        (real.empty() ? std::filesystem::path(path) : real).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
 }  // namespace
 
 TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, ProgressSink& sink) {
@@ -120,6 +130,11 @@ TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, Progress
     if (fstat(source.descriptor(), &status) != 0) throw Refused(kNotTagged);
     // Its mode says so even to one whom the system would let write it.
     if (access(path.c_str(), W_OK) != 0 || !(status.st_mode & S_IWUSR)) throw Refused(kReadOnly);
+    const std::string folder = FolderOf(path);
+    struct stat folderStatus {};
+    if (stat(folder.c_str(), &folderStatus) != 0 || access(folder.c_str(), W_OK) != 0 ||
+        !(folderStatus.st_mode & S_IWUSR))
+        throw Refused(kFolderReadOnly);
     ReplacementFile copy(path, ExistingTarget::kReplaced, source.Size());
     Copy(source, copy.file());
     if (!WriteBpmTag(copy.file().descriptor(), container, estimate.bpm)) throw Refused(kNotTagged);

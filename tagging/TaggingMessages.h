@@ -11,6 +11,7 @@ inline constexpr const char* kNotTagged = "Das BPM-Tag ließ sich nicht schreibe
 inline constexpr const char* kAudioChanged =
     "Beim Schreiben des Tags hätte sich der Klang verändert: die Datei bleibt, wie sie war";
 inline constexpr const char* kReadOnly = "Die Datei ist schreibgeschützt";
+inline constexpr const char* kFolderReadOnly = "Der Ordner der Datei ist schreibgeschützt";
 inline constexpr const char* kLinkedTagGrows =
     "Die Datei hat mehrere Namen (harte Links), und das neue Tag passt nicht in den Platz des "
     "alten: die Datei bleibt, wie sie war";

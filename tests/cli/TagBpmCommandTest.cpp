@@ -165,8 +165,8 @@ TEST_F(TagBpmCommand, AnUnsureTempoIsNotWritten) {
     EXPECT_EQ(ReadBytes(folder / "wandering.wav"), before);
 }
 
-// A read-only file is left; a file with two names gets its tag in place where it fits the room
-// the old one took (the FLAC's padding), so that both names show it, and is left where it does
+// A read-only file or folder is left; a file with two names gets its tag in place where it fits the
+// room the old one took (the FLAC's padding), so that both names show it, and is left where it does
 // not (an MP3 without a tag); a symbolic link is written through and stays a link.
 TEST_F(TagBpmCommand, ReadOnlyHardLinkedAndLinkedFiles) {
     fs::copy_file(folder / "song.mp3", folder / "locked.mp3");
@@ -187,6 +187,17 @@ TEST_F(TagBpmCommand, ReadOnlyHardLinkedAndLinkedFiles) {
     EXPECT_TRUE(fs::equivalent(folder / "song.flac", folder / "other.flac"));
     EXPECT_TRUE(fs::is_symlink(folder / "link.wav"));
     EXPECT_NE(run.out.find("link.wav\t\t124\n"), std::string::npos) << run.out;
+    // A read-only folder keeps its files as they are.
+    fs::create_directory(folder / "locked");
+    fs::copy_file(folder / "song.wav", folder.path() / "locked" / "song.wav");
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const Bytes wav = ReadBytes(folder.path() / "locked" / "song.wav");
+    const ProgramRun inLocked = Run({"-q", "locked/song.wav"});
+    fs::permissions(folder / "locked", fs::perms::owner_all);
+    EXPECT_EQ(inLocked.status, 1);
+    EXPECT_NE(inLocked.err.find("Der Ordner der Datei ist schreibgeschützt"), std::string::npos)
+        << inLocked.err;
+    EXPECT_EQ(ReadBytes(folder.path() / "locked" / "song.wav"), wav);
     const ProgramRun read = RunProgram(kProgram, {"--tag-bpm", "--dry-run", "-q", "real.wav"}, "",
                                        folder.path().string());
     EXPECT_NE(read.out.find("real.wav\t124\t"), std::string::npos) << read.out;
