@@ -331,8 +331,8 @@ void PlayerRow::PassBegun(int64_t, double targetTempo) {
         const std::optional<Tempi> typed =
             TypedTempi(c_.sourceTempo->text().toStdString(), c_.targetTempo->text().toStdString());
         if (!typed || typed->second == targetTempo) return;
+        // What plays first, so that the field's settling finds nothing new to play.
         playedTempi_ = Tempi{typed->first, targetTempo};
-        const QSignalBlocker quiet(c_.targetTempo);
         c_.targetTempo->setText(QString::fromStdString(TempoText(targetTempo)));
     });
 }

@@ -60,10 +60,13 @@ std::string BpmTagText(TagContainer container, double bpm) {
     const bool whole = container == TagContainer::kMpeg || container == TagContainer::kWave ||
                        container == TagContainer::kAiff || container == TagContainer::kMp4;
     if (whole) return std::to_string(std::llround(bpm));
-    // Three decimals, as a converted copy's tag holds them.
+    // Rounded to three decimals, its trailing zeros left out.
     char text[64];
     const auto end = std::to_chars(text, text + sizeof text, bpm, std::chars_format::fixed, 3).ptr;
-    return std::string(text, end);
+    std::string written(text, end);
+    written.erase(written.find_last_not_of('0') + 1);
+    if (written.back() == '.') written.pop_back();
+    return written;
 }
 
 std::optional<std::string> ReadBpmTag(int descriptor, TagContainer container) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tags/BpmTag.h"
 #include "tags/DescriptorStream.h"
 #include "tags/FlacBlockImage.h"
 #include "tags/Id3Soundness.h"
@@ -53,18 +54,6 @@ public:
     using RIFF::File::setChunkData;
     using RiffFile::RiffFile;
 };
-
-std::string TempoDecimals(double tempo, int decimals) {
-    char text[64];
-    const auto end =
-        std::to_chars(text, text + sizeof text, tempo, std::chars_format::fixed, decimals).ptr;
-    std::string shown(text, end);
-    if (shown.find('.') != std::string::npos) {
-        shown.erase(shown.find_last_not_of('0') + 1);
-        if (shown.back() == '.') shown.pop_back();
-    }
-    return shown;
-}
 
 bool StartsWithId3(File& file) {
     file.seek(0);
@@ -209,7 +198,7 @@ PropertyMap CopyTexts(const PropertyMap& source, const std::string& tempo, doubl
 }
 
 void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, double speed) {
-    tag.setProperties(CopyTexts(content.texts, std::to_string(std::llround(tempo)), speed));
+    tag.setProperties(CopyTexts(content.texts, BpmTagText(TagContainer::kMpeg, tempo), speed));
     for (const Picture& p : content.pictures) {
         auto* frame = new ID3v2::AttachedPictureFrame;  // owned by the tag
         frame->setTextEncoding(String::UTF8);
@@ -227,7 +216,7 @@ void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, d
 template <typename PictureHolder>
 void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, PictureHolder& pictures,
                double tempo, double speed) {
-    comment.setProperties(CopyTexts(content.texts, TempoDecimals(tempo, 3), speed));
+    comment.setProperties(CopyTexts(content.texts, BpmTagText(TagContainer::kFlac, tempo), speed));
     for (const Picture& p : content.pictures) {
         auto* picture = new FLAC::Picture;  // owned by the holder
         picture->setData(p.data);
@@ -244,7 +233,7 @@ void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, Pict
 
 // MP4 holds covers as JPEG, PNG, GIF or BMP, without type or description; others are left out.
 void WriteMp4(const SongTags::Content& content, MP4::File& file, double tempo, double speed) {
-    file.setProperties(CopyTexts(content.texts, std::to_string(std::llround(tempo)), speed));
+    file.setProperties(CopyTexts(content.texts, BpmTagText(TagContainer::kMp4, tempo), speed));
     MP4::CoverArtList covers;
     for (const Picture& p : content.pictures) {
         const MP4::CoverArt::Format format = p.mimeType == "image/jpeg" || p.mimeType == "image/jpg"
@@ -288,7 +277,7 @@ bool Write(const SongTags::Content& content, IOStream* stream, TagContainer cont
             if (!file.isValid()) return false;
             WriteId3(content, *file.ID3v2Tag(), targetTempo, speed);
             file.InfoTag()->setProperties(
-                CopyTexts(content.texts, std::to_string(std::llround(targetTempo)), speed));
+                CopyTexts(content.texts, BpmTagText(TagContainer::kWave, targetTempo), speed));
             return file.save(RIFF::WAV::File::AllTags, File::StripNone, ID3v2::v4) &&
                    WriteMarkers(content, file, speed);
         }

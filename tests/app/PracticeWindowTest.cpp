@@ -179,13 +179,13 @@ TEST_F(PracticeWindowTest, TheTrainersTempoIsShownWhileTheLoopPlays) {
     Box("CheckBox4")->setChecked(true);
     Edit("Edit5")->setText("10");
     Edit("Edit6")->setText("1");
-    QStringList shown;
+    // Every text the field shows, as it comes.
+    QStringList shown{Edit("Edit4")->text()};
+    const auto watching = QObject::connect(Edit("Edit4"), &QLineEdit::textChanged,
+                                           [&](const QString& now) { shown << now; });
     QTest::mouseClick(Button("Button6"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] {
-        const QString now = Edit("Edit4")->text();
-        if (shown.isEmpty() || shown.back() != now) shown << now;
-        return now == "100,000";
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return Edit("Edit4")->text() == "100,000"; }));
+    QObject::disconnect(watching);
     EXPECT_EQ(shown, (QStringList{"80", "90,000", "100,000"}));
     QTest::mouseClick(Button("Button6"), Qt::LeftButton);
     EXPECT_EQ(Edit("Edit4")->text(), "80");

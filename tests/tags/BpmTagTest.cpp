@@ -1,6 +1,7 @@
 // A song's own BPM tag written in place in every format that holds one: read back by FFmpeg as
-// its readers expect it (a whole number in ID3 and MP4, up to three decimals in Vorbis comments),
-// one field however often it is written, the audio packets and the other tags as they were.
+// its readers expect it (a whole number in ID3 and MP4, up to up to three decimals in Vorbis
+// comments), one field however often it is written, the audio packets and the other tags as they
+// were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -151,11 +152,12 @@ TEST(BpmTagTest, EachFormatGetsOneFieldAsItsReadersExpectAndNothingElseChanges) 
     }
 }
 
-TEST(BpmTagTest, TheWrittenTextIsAWholeNumberOrThreeDecimals) {
+TEST(BpmTagTest, TheWrittenTextIsAWholeNumberOrUpToThreeDecimals) {
     EXPECT_EQ(BpmTagText(TagContainer::kMpeg, 127.5), "128");
     EXPECT_EQ(BpmTagText(TagContainer::kMp4, 99.4), "99");
-    EXPECT_EQ(BpmTagText(TagContainer::kFlac, 128), "128.000");
-    EXPECT_EQ(BpmTagText(TagContainer::kVorbis, 123.9996), "124.000");
+    EXPECT_EQ(BpmTagText(TagContainer::kFlac, 128), "128");
+    EXPECT_EQ(BpmTagText(TagContainer::kVorbis, 123.9996), "124");
+    EXPECT_EQ(BpmTagText(TagContainer::kVorbis, 128.5), "128.5");
     EXPECT_EQ(BpmTagText(TagContainer::kOpus, 128.0625), "128.062");
 }
 
