@@ -19,6 +19,8 @@ inline constexpr const char* kTargetIsFolder = "Das Ziel ist ein Ordner";
 inline constexpr const char* kTargetNotRegular = "Das Ziel ist keine reguläre Datei";
 inline constexpr const char* kTargetExists = "Die Zieldatei existiert bereits";
 inline constexpr const char* kTargetFolderMissing = "Der Zielordner existiert nicht";
+inline constexpr const char* kAttributeNotKept =
+    "Das erweiterte Attribut %s der Datei lässt sich nicht übernehmen";
 inline constexpr const char* kTargetFolderNotWritable =
     "In den Zielordner darf nicht geschrieben werden";
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
@@ -35,6 +37,20 @@ RecordFile RecordFile::OpenForReading(const std::string& path) {
     if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
         RaiseLastError();
     return file;
+}
+
+RecordFile RecordFile::Scratch() {
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder) folder = "/tmp";
+    int descriptor = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        // A file system without unnamed files: one with a name, taken away at once.
+        std::string pattern = std::string(folder) + "/.tempolot-scratch-XXXXXX";
+        descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (descriptor < 0) RaiseLastError();
+        ::unlink(pattern.c_str());
+    }
+    return RecordFile(descriptor);
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept : descriptor_(other.descriptor_) {

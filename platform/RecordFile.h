@@ -2,7 +2,8 @@
 // write a number of records at a given record, and the size, truncation and identity
 // questions a safe writer needs. Every failure raises InOutError with the system's error number
 // (TargetError for a write, the file being made's fault);
-// the file is closed when the object goes. ReplacementFile creates writable ones.
+// the file is closed when the object goes. ReplacementFile creates writable ones, Scratch() one
+// for work that leaves nothing behind.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,10 @@ public:
     // Read-only: the file is never written through this object. Only a regular file is opened:
     // a folder, a pipe, a socket or a device is refused before anything opens it.
     static RecordFile OpenForReading(const std::string& path);
+
+    // Readable and writable, without a name, in the folder for temporary files ($TMPDIR, else
+    // /tmp): scratch room that nothing else sees and that goes with the object.
+    static RecordFile Scratch();
 
     RecordFile(RecordFile&& other) noexcept;
     RecordFile& operator=(RecordFile&&) = delete;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr const char kMark[] = ".tempolot-";
 constexpr std::size_t kUniqueBytes = 6;
 constexpr int kMostLinks = 40;  // as the kernel follows them
-constexpr const char kAccessList[] = "system.posix_acl_access";
+constexpr const char kSecurityNames[] = "security.";
 
 // With its slash, so that a name can follow; "./" for a name without a folder.
 std::string FolderOf(const std::string& path) {
@@ -112,7 +114,54 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// The replaced file's owner, group, mode and access list, as far as the caller may give them.
+// The names of the file's extended attributes that this process can see.
+std::vector<std::string> AttributeNames(const std::string& path) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size <= 0) return {};  // none, or a file system without them
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return {};  // grew in between: again
+    }
+    std::vector<std::string> list;
+    for (std::size_t at = 0; at < names.size();) {
+        list.emplace_back(names.data() + at);
+        at += list.back().size() + 1;
+    }
+    return list;
+}
+
+// Every extended attribute of the replaced file that this process may set: the access list, the
+// desktop's tags and ratings, a download's origin. A security label the system gives the new file
+// itself where this process may not set the old one.
+void KeepExtendedAttributes(int descriptor, const std::string& replaced) {
+    for (const std::string& name : AttributeNames(replaced)) {
+        std::vector<char> value;
+        ssize_t size = ::getxattr(replaced.c_str(), name.c_str(), nullptr, 0);
+        while (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            size = ::getxattr(replaced.c_str(), name.c_str(), value.data(), value.size());
+            if (size >= 0) {
+                value.resize(static_cast<std::size_t>(size));
+                break;
+            }
+            if (errno != ERANGE) break;
+            size = ::getxattr(replaced.c_str(), name.c_str(), nullptr, 0);
+        }
+        if (size < 0) continue;  // gone meanwhile, or not readable by this process
+        if (::fsetxattr(descriptor, name.c_str(), value.data(), value.size(), 0) != 0 &&
+            name.rfind(kSecurityNames, 0) != 0)
+            throw TargetError(FillMessage(kAttributeNotKept, name));
+    }
+}
+
+// The replaced file's owner, group, mode and extended attributes, as far as the caller may give
+// them.
 void KeepAttributes(int descriptor, const std::string& replaced, const struct stat& old) {
     // Only root may give the copy another owner; a group of the caller's own is kept all the same.
     if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
@@ -120,13 +169,7 @@ void KeepAttributes(int descriptor, const std::string& replaced, const struct st
         // neither: the copy stays the caller's, as a new file would
     }
     if (::fchmod(descriptor, old.st_mode & 07777) != 0) throw TargetError::Failed(errno);
-    const ssize_t listed = ::getxattr(replaced.c_str(), kAccessList, nullptr, 0);
-    if (listed <= 0) return;  // none, or a file system without them
-    std::vector<char> list(static_cast<std::size_t>(listed));
-    const ssize_t size = ::getxattr(replaced.c_str(), kAccessList, list.data(), list.size());
-    if (size > 0 &&
-        ::fsetxattr(descriptor, kAccessList, list.data(), static_cast<std::size_t>(size), 0) != 0)
-        throw TargetError::Failed(errno);
+    KeepExtendedAttributes(descriptor, replaced);
 }
 
 // An amount of bytes in decimal units, as the desktop's file managers show them; with one
@@ -206,7 +249,9 @@ std::string CheckedTarget(const std::string& targetPath) {
 
 }  // namespace
 
-void ReplacementFile::CheckTarget(const std::string& targetPath) { CheckedTarget(targetPath); }
+void ReplacementFile::CheckTarget(const std::string& targetPath, int64_t leastBytes) {
+    RefuseWhereRoomLacks(FolderOf(CheckedTarget(targetPath)), leastBytes);
+}
 
 // Where the file goes. A link kept as the target is an existing target, whatever it names.
 std::string ReplacementFile::PlacedPathOf(const std::string& targetPath, ExistingTarget existing) {
@@ -247,26 +292,36 @@ ReplacementFile::~ReplacementFile() {
     if (!committed_) ::unlink(temporaryPath_.c_str());
 }
 
-void ReplacementFile::Commit() {
-    const int descriptor = file_.descriptor_;
+// Gives the temporary the replaced file's attributes and flushes it, or a new file's mode;
+// whether a file is replaced.
+bool ReplacementFile::Prepare() {
     struct stat old {};
     const bool replacing =
         existing_ == ExistingTarget::kReplaced && ::stat(placedPath_.c_str(), &old) == 0;
     if (replacing) {
-        KeepAttributes(descriptor, placedPath_, old);
+        KeepAttributes(file_.descriptor_, placedPath_, old);
         // A power cut after the rename must not leave an empty file where the old one was.
-        if (::fsync(descriptor) != 0) throw TargetError::Failed(errno);
-    } else if (::fchmod(descriptor, NewFileMode()) != 0) {
+        if (::fsync(file_.descriptor_) != 0) throw TargetError::Failed(errno);
+    } else if (::fchmod(file_.descriptor_, NewFileMode()) != 0) {
         throw TargetError::Failed(errno);
     }
+    return replacing;
+}
+
+void ReplacementFile::CloseTemporary() {
+    try {
+        file_.Close();
+    } catch (const InOutError& error) {
+        throw TargetError::Failed(error.code());
+    }
+}
+
+void ReplacementFile::Commit() {
+    const bool replacing = Prepare();
     {
         // The lock stays on a descriptor of its own until the temporary has its name.
-        const RecordFile lock(::dup(descriptor));
-        try {
-            file_.Close();
-        } catch (const InOutError& error) {
-            throw TargetError::Failed(error.code());
-        }
+        const RecordFile lock(::dup(file_.descriptor_));
+        CloseTemporary();
         if (existing_ == ExistingTarget::kKept)
             PlaceIfAbsent(temporaryPath_, placedPath_);
         else if (::rename(temporaryPath_.c_str(), placedPath_.c_str()) != 0)
@@ -274,4 +329,43 @@ void ReplacementFile::Commit() {
         committed_ = true;
     }
     if (replacing) FlushFolder(FolderOf(placedPath_));
+}
+
+bool ReplacementFile::CommitIfUnchanged(const RecordFile& replaced,
+                                        const std::function<bool()>& unchanged) {
+    Prepare();
+    const RecordFile lock(::dup(file_.descriptor_));
+    CloseTemporary();
+    // The old file, under the temporary's name for a moment, is locked as a temporary that lives,
+    // so that no other run's sweep takes it, and off the list that a hard stop removes.
+    ::flock(replaced.descriptor_, LOCK_EX | LOCK_NB);
+    UnlistLiveTemporary(listed_);
+    listed_ = nullptr;
+    if (::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, placedPath_.c_str(),
+                    RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            throw TargetError::Failed(errno);
+        // No exchange on this file system: the last look comes before the rename.
+        if (!replaced.IsFile(placedPath_) || !unchanged()) return false;
+        if (::rename(temporaryPath_.c_str(), placedPath_.c_str()) != 0)
+            throw TargetError::Failed(errno);
+        committed_ = true;
+        FlushFolder(FolderOf(placedPath_));
+        return true;
+    }
+    // Whatever writes to the file by its name from now on writes to the new one; what was
+    // written to the old one until now is seen.
+    if (!replaced.IsFile(temporaryPath_) || !unchanged()) {
+        if (::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, placedPath_.c_str(),
+                        RENAME_EXCHANGE) != 0) {
+            committed_ = true;  // the old file stays under the temporary's name, not removed
+            throw TargetError::Failed(errno);
+        }
+        return false;
+    }
+    committed_ = true;
+    // One left behind is unlocked once this ends, and the next replacement's sweep takes it.
+    ::unlink(temporaryPath_.c_str());
+    FlushFolder(FolderOf(placedPath_));
+    return true;
 }

@@ -1,17 +1,22 @@
 #include "tagging/TagBpm.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "analysis/DetectTempo.h"
 #include "converter/TagCarrying.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadLease.h"
 #include "platform/RecordFile.h"
 #include "platform/Refused.h"
 #include "platform/ReplacementFile.h"
@@ -40,17 +45,40 @@ SoundFile Decoded(const RecordFile& file) {
     return song;
 }
 
-// The bytes of `from` into `to`, record by record, cut to their size.
-void Copy(const RecordFile& from, RecordFile& to) {
+// A checksum of bytes (FNV-1a, 64 bits): enough to see another program's change.
+uint64_t Summed(uint64_t sum, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) sum = (sum ^ bytes[i]) * 0x100000001b3ull;
+    return sum;
+}
+constexpr uint64_t kEmptySum = 0xcbf29ce484222325ull;
+
+// The bytes of `from`, record by record, each piece handed to `use`; their checksum.
+template <typename Use>
+uint64_t ReadAll(const RecordFile& from, const Use& use) {
     std::vector<unsigned char> buffer(kCopyRecords * RecordFile::kRecordSize);
+    uint64_t sum = kEmptySum;
     for (int64_t record = 0;; record += kCopyRecords) {
         const std::size_t got = from.ReadAt(record, buffer.data(), kCopyRecords);
         if (got == 0) break;
-        const std::size_t records = (got + RecordFile::kRecordSize - 1) / RecordFile::kRecordSize;
-        to.WriteAt(record, buffer.data(), records);
+        sum = Summed(sum, buffer.data(), got);
+        use(record, buffer.data(), got);
         if (got < buffer.size()) break;
     }
+    return sum;
+}
+
+uint64_t SumOf(const RecordFile& file) {
+    return ReadAll(file, [](int64_t, const unsigned char*, std::size_t) {});
+}
+
+// The bytes of `from` into `to`, cut to their size; their checksum.
+uint64_t Copy(const RecordFile& from, RecordFile& to) {
+    const uint64_t sum =
+        ReadAll(from, [&](int64_t record, const unsigned char* bytes, std::size_t count) {
+            to.WriteAt(record, bytes, (count + RecordFile::kRecordSize - 1) / RecordFile::kRecordSize);
+        });
     to.Truncate(from.Size());
+    return sum;
 }
 
 // Writes the bytes in which `changed` differs from `file`, of the same size, into the file at
@@ -107,10 +135,35 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder.string();
 }
 
+// Refuses a file that cannot or must not be written, before anything is made for it.
+void CheckWritable(const std::string& path, const RecordFile& source, const struct stat& status,
+                   const ReadLease& lease) {
+    int flags = 0;
+    if (ioctl(source.descriptor(), FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+        throw Refused(kImmutable);
+    // Its mode says so even to one whom the system would let write it.
+    if (access(path.c_str(), W_OK) != 0 || !(status.st_mode & S_IWUSR)) throw Refused(kReadOnly);
+    const std::string folder = FolderOf(path);
+    struct stat folderStatus {};
+    if (stat(folder.c_str(), &folderStatus) != 0 || access(folder.c_str(), W_OK) != 0 ||
+        !(folderStatus.st_mode & S_IWUSR))
+        throw Refused(kFolderReadOnly);
+    if (lease.state() == ReadLease::State::kOpenForWriting) throw Refused(kOpenForWriting);
+}
+
+// Whether a copy can have the file's owner and group; a file of another user's cannot (but for
+// root), and is then written in place, since a copy would become the tagger's.
+bool OwnerCanBeKept(const RecordFile& copy, const struct stat& status) {
+    return fchown(copy.descriptor(), status.st_uid, status.st_gid) == 0;
+}
+
 }  // namespace
 
 TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, ProgressSink& sink) {
     RecordFile source = RecordFile::OpenForReading(path);
+    // From the first read on, another program's write is heard.
+    ReadLease lease(source.descriptor());
     const RecordFile::Version read = source.CurrentVersion();
     const TagContainer container = TagContainerOf(Decoded(source).info().format);
     if (container == TagContainer::kNone) throw Refused(kNoTagContainer);
@@ -124,32 +177,46 @@ TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, Progress
         throw UnsureTempo(kUnsure,
                           {Decimals(estimate.bpm, "%.3f"), Decimals(estimate.confidence, "%.2f")});
     tagged.now = BpmTagText(container, estimate.bpm);
-    if (options.dryRun) return tagged;
 
     struct stat status {};
     if (fstat(source.descriptor(), &status) != 0) throw Refused(kNotTagged);
-    // Its mode says so even to one whom the system would let write it.
-    if (access(path.c_str(), W_OK) != 0 || !(status.st_mode & S_IWUSR)) throw Refused(kReadOnly);
-    const std::string folder = FolderOf(path);
-    struct stat folderStatus {};
-    if (stat(folder.c_str(), &folderStatus) != 0 || access(folder.c_str(), W_OK) != 0 ||
-        !(folderStatus.st_mode & S_IWUSR))
-        throw Refused(kFolderReadOnly);
-    ReplacementFile copy(path, ExistingTarget::kReplaced, source.Size());
-    Copy(source, copy.file());
-    if (!WriteBpmTag(copy.file().descriptor(), container, estimate.bpm)) throw Refused(kNotTagged);
-    if (!SameAudioBytes(source.descriptor(), copy.file().descriptor(), container))
-        throw Refused(kAudioChanged);
-    if (source.CurrentVersion() != read) throw Refused(soundfile_messages::kSourceChanged);
-    if (status.st_nlink > 1) {
-        // Another name would keep the old bytes after a rename: the changed bytes go in place,
-        // and only where nothing else moves.
-        if (copy.file().Size() != source.Size()) throw Refused(kLinkedTagGrows);
-        WriteChangedBytes(source, copy.file(), path);
-        sink.Finished();
-        return tagged;
+    CheckWritable(path, source, status, lease);
+    // A dry run goes every step of the real one, on a copy nobody sees.
+    std::optional<ReplacementFile> replacement;
+    std::optional<RecordFile> scratch;
+    if (options.dryRun) {
+        ReplacementFile::CheckTarget(path, source.Size());
+        scratch.emplace(RecordFile::Scratch());
+    } else {
+        replacement.emplace(path, ExistingTarget::kReplaced, source.Size());
     }
-    copy.Commit();
+    RecordFile& copy = options.dryRun ? *scratch : replacement->file();
+    const uint64_t sum = Copy(source, copy);
+    int writeFailure = 0;
+    if (!WriteBpmTag(copy.descriptor(), container, estimate.bpm, &writeFailure)) {
+        if (writeFailure != 0) throw TargetError::Failed(writeFailure);
+        throw Refused(kNotTagged);
+    }
+    if (!SameAudioBytes(source.descriptor(), copy.descriptor(), container))
+        throw Refused(kAudioChanged);
+    // Another name would keep the old bytes after a rename, another user's file would become
+    // the tagger's: the changed bytes go in place, and only where nothing else moves.
+    const bool linked = status.st_nlink > 1;
+    const bool inPlace = linked || !OwnerCanBeKept(copy, status);
+    if (inPlace && copy.Size() != source.Size())
+        throw Refused(linked ? kLinkedTagGrows : kOwnedTagGrows);
+    if (options.dryRun) return tagged;
+
+    // The times tell first; once the name is swapped they have changed by that alone.
+    if (source.CurrentVersion() != read) throw Refused(kChangedMeanwhile);
+    const auto unchanged = [&] { return !lease.Broken() && SumOf(source) == sum; };
+    if (inPlace) {
+        if (!unchanged()) throw Refused(kChangedMeanwhile);
+        lease.Release();  // the write in place would break it
+        WriteChangedBytes(source, copy, path);
+    } else if (!replacement->CommitIfUnchanged(source, unchanged)) {
+        throw Refused(kChangedMeanwhile);
+    }
     sink.Finished();
     return tagged;
 }

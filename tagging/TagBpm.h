@@ -3,10 +3,16 @@
 // where the detection is unsure (its confidence below kSteadyConfidence, as --detect reads it)
 // or refuses, and otherwise written by BpmTag's rules into a copy of the file beside it, whose
 // audio is checked frame for frame against the old file's before it replaces it (ReplacementFile:
-// its mode, owner and access list kept, a symbolic link written through). A file with more than
-// one name (hard links) is written in place instead, and only where the new tag takes the room
-// the old one took (the file's bytes outside the tag stay where they are); a read-only file is
-// left as it was. Which files, and what is printed, is the caller's.
+// its mode, owner, group and extended attributes kept, a symbolic link written through). A file
+// with more than one name (hard links), or whose owner a copy could not have (another user's,
+// tagged by a member of its group), is written in place instead, and only where the new tag
+// takes the room the old one took (the file's bytes outside the tag stay where they are). A
+// read-only, immutable or append-only file, one in a read-only folder and one that another
+// program holds open for writing are left as they were; so is one that another program changes
+// while it is tagged (a read lease hears its opening for writing, and the file's identity, times
+// and bytes are looked at once more as it is replaced). A dry run goes every step but the last,
+// on a copy nobody sees, so that it gives the real run's verdicts. Which files, and what is
+// printed, is the caller's.
 #pragma once
 
 #include <optional>

@@ -55,11 +55,26 @@ int64_t AfterId3v2(int descriptor, int64_t at) {
     }
 }
 
+// Before the tags at the end of an MP3: an ID3v1 tag, an APE tag before it or alone.
+int64_t BeforeTrailingTags(int descriptor, int64_t size) {
+    if (size >= 128) {
+        const Bytes id3v1 = Read(descriptor, size - 128, 3);
+        if (id3v1.size() == 3 && std::memcmp(id3v1.data(), "TAG", 3) == 0) size -= 128;
+    }
+    if (size < 32) return size;
+    const Bytes footer = Read(descriptor, size - 32, 32);
+    if (footer.size() < 32 || std::memcmp(footer.data(), "APETAGEX", 8) != 0) return size;
+    const int64_t length = Little32(footer.data() + 12);  // with the footer, not the header
+    const bool header = (footer[23] & 0x80) != 0;
+    const int64_t from = size - length - (header ? 32 : 0);
+    return from >= 0 ? from : size;
+}
+
 std::optional<std::vector<Stretch>> Mpeg(int descriptor) {
     const int64_t from = AfterId3v2(descriptor, 0);
-    const int64_t size = SizeOf(descriptor);
-    if (size < from) return std::nullopt;
-    return std::vector<Stretch>{{from, size - from}};
+    const int64_t to = BeforeTrailingTags(descriptor, SizeOf(descriptor));
+    if (to < from) return std::nullopt;
+    return std::vector<Stretch>{{from, to - from}};
 }
 
 std::optional<std::vector<Stretch>> Flac(int descriptor) {

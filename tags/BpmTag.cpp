@@ -1,6 +1,7 @@
 #include "tags/BpmTag.h"
 
 #include <taglib/aifffile.h>
+#include <taglib/apetag.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
@@ -21,9 +22,16 @@ using namespace TagLib;
 
 namespace {
 
+// None for an empty text, and for a tempo of 0, which taggers write for "not known".
 std::optional<std::string> TextOf(const String& text) {
-    if (text.isEmpty()) return std::nullopt;
-    return text.to8Bit(true);
+    const std::string written = text.to8Bit(true);
+    const std::size_t from = written.find_first_not_of(' ');
+    if (from == std::string::npos) return std::nullopt;
+    const std::size_t to = written.find_last_not_of(' ') + 1;
+    double value = -1;
+    const auto [end, error] = std::from_chars(written.data() + from, written.data() + to, value);
+    if (error == std::errc() && end == written.data() + to && value == 0) return std::nullopt;
+    return written;
 }
 
 std::optional<std::string> Id3Tempo(const ID3v2::Tag* tag) {
@@ -31,6 +39,14 @@ std::optional<std::string> Id3Tempo(const ID3v2::Tag* tag) {
     const ID3v2::FrameList& frames = tag->frameListMap()["TBPM"];
     if (frames.isEmpty()) return std::nullopt;
     return TextOf(frames.front()->toString());
+}
+
+std::optional<std::string> ApeTempo(const APE::Tag* tag) {
+    if (!tag) return std::nullopt;
+    const APE::ItemListMap& items = tag->itemListMap();
+    const auto found = items.find("BPM");
+    if (found == items.end()) return std::nullopt;
+    return TextOf(found->second.toString());
 }
 
 std::optional<std::string> XiphTempo(const Ogg::XiphComment* comment) {
@@ -49,9 +65,10 @@ void SetId3Tempo(ID3v2::Tag& tag, const std::string& text) {
     tag.addFrame(frame);
 }
 
-// The version an existing tag has; a new one is written as 2.4.
+// The version an existing tag has; a new one is written as 2.4, and a 2.2 one, which TagLib
+// cannot write, as 2.3, the nearest that every reader knows.
 ID3v2::Version VersionOf(const ID3v2::Tag* tag) {
-    return tag && tag->header()->majorVersion() == 3 ? ID3v2::v3 : ID3v2::v4;
+    return tag && tag->header()->majorVersion() <= 3 ? ID3v2::v3 : ID3v2::v4;
 }
 
 }  // namespace
@@ -76,7 +93,9 @@ std::optional<std::string> ReadBpmTag(int descriptor, TagContainer container) {
             return std::nullopt;
         case TagContainer::kMpeg: {
             MPEG::File file(&stream, ID3v2::FrameFactory::instance(), false);
-            return file.isValid() ? Id3Tempo(file.ID3v2Tag()) : std::nullopt;
+            if (!file.isValid()) return std::nullopt;
+            const std::optional<std::string> id3 = Id3Tempo(file.ID3v2Tag());
+            return id3 ? id3 : ApeTempo(file.APETag());
         }
         case TagContainer::kWave: {
             RIFF::WAV::File file(&stream, false);
@@ -101,15 +120,17 @@ std::optional<std::string> ReadBpmTag(int descriptor, TagContainer container) {
         case TagContainer::kMp4: {
             MP4::File file(&stream, false);
             if (!file.isValid() || !file.tag()->contains("tmpo")) return std::nullopt;
-            return std::to_string(file.tag()->item("tmpo").toInt());
+            const int tempo = file.tag()->item("tmpo").toInt();
+            return tempo == 0 ? std::nullopt : std::optional(std::to_string(tempo));
         }
     }
     return std::nullopt;
 }
 
-bool WriteBpmTag(int descriptor, TagContainer container, double bpm) {
+namespace {
+
+bool SaveBpmTag(DescriptorStream& stream, TagContainer container, double bpm) {
     const std::string text = BpmTagText(container, bpm);
-    DescriptorStream stream(descriptor, true);
     switch (container) {
         case TagContainer::kNone:
             return false;
@@ -118,7 +139,13 @@ bool WriteBpmTag(int descriptor, TagContainer container, double bpm) {
             if (!file.isValid()) return false;
             const ID3v2::Version version = VersionOf(file.ID3v2Tag());
             SetId3Tempo(*file.ID3v2Tag(true), text);
-            return file.save(MPEG::File::ID3v2, File::StripNone, version, File::DoNotDuplicate);
+            // An APE tag's BPM, which some players read first, says the same.
+            int tags = MPEG::File::ID3v2;
+            if (APE::Tag* ape = file.APETag(); ape && ape->itemListMap().contains("BPM")) {
+                ape->addValue("BPM", String(text, String::UTF8), true);
+                tags |= MPEG::File::APE;
+            }
+            return file.save(tags, File::StripNone, version, File::DoNotDuplicate);
         }
         case TagContainer::kWave: {
             RIFF::WAV::File file(&stream, false);
@@ -161,4 +188,13 @@ bool WriteBpmTag(int descriptor, TagContainer container, double bpm) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool WriteBpmTag(int descriptor, TagContainer container, double bpm, int* writeFailure) {
+    DescriptorStream stream(descriptor, true);
+    const bool saved = SaveBpmTag(stream, container, bpm);
+    if (writeFailure) *writeFailure = stream.writeFailure();
+    return saved && stream.writeFailure() == 0;
 }
