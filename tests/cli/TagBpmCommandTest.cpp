@@ -1,16 +1,24 @@
 // tempolot-convert --tag-bpm as its users run it: each file's tempo into its own BPM tag, one line
 // per file, the audio packets and the other tags as they were, what already has a BPM left alone,
-// the dry run, unsure and unreadable files, folders walked, read-only, hard-linked and linked
-// files, a stop midway, and GNU parallel running it file by file.
+// the dry run and its verdicts, unsure and unreadable files, folders walked, read-only,
+// immutable, hard-linked and linked files, extended attributes and owners kept, another program's
+// change meanwhile, a full disk, a stop midway, and GNU parallel running it file by file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "tests/support/DriftingSong.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/HeldReads.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SignalWhenHeld.h"
@@ -216,6 +224,194 @@ TEST_F(TagBpmCommand, AStopMidwayLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadBytes(folder / "song.flac"), before);
     for (const std::string& name : folder.Names())
         EXPECT_EQ(name.find(".song.flac."), std::string::npos) << "temporary left: " << name;
+}
+
+std::string Attribute(const std::string& path, const std::string& name) {
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), name.c_str(), value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// The desktop's tags and rating, a download's origin, the owner, group and mode: all stay.
+TEST_F(TagBpmCommand, WhatIsNotTheTagIsKept) {
+    const std::string song = folder / "song.mp3";
+    const std::vector<std::pair<std::string, std::string>> attributes = {
+        {"user.xdg.tags", "Tanz,Abend"},
+        {"user.baloo.rating", "8"},
+        {"user.xdg.origin.url", "https://example.org/nachtzug.mp3"}};
+    for (const auto& [name, value] : attributes) {
+        if (setxattr(song.c_str(), name.c_str(), value.data(), value.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+    }
+    ASSERT_EQ(chmod(song.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(song.c_str(), 1234, 2345), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(song.c_str(), &before), 0);
+
+    const ProgramRun run = Run({"-q", "song.mp3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(Probed(song).find("tbpm=124"), std::string::npos);
+    struct stat after {};
+    ASSERT_EQ(stat(song.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file, made beside the old one
+    for (const auto& [name, value] : attributes) EXPECT_EQ(Attribute(song, name), value) << name;
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+// A music folder shared by a group: another member's song becomes no one else's. Where the tag
+// fits (the FLAC's padding) it is written in place; where it does not, the file is left.
+TEST_F(TagBpmCommand, AGroupMembersRunKeepsAnotherUsersFileTheirs) {
+    if (geteuid() != 0) GTEST_SKIP() << "takes root, to run the program as another user";
+    ASSERT_TRUE(fs::exists("/usr/bin/setpriv"));
+    const fs::path shared = folder.path() / "shared";
+    fs::create_directory(shared);
+    for (const char* name : {"song.flac", "song.mp3"}) fs::copy_file(folder / name, shared / name);
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(shared.c_str(), 1001, 2000), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    for (const char* name : {"song.flac", "song.mp3"}) {
+        ASSERT_EQ(chown((shared / name).c_str(), 1001, 2000), 0);
+        ASSERT_EQ(chmod((shared / name).c_str(), 0664), 0);
+    }
+    const Bytes mp3 = ReadBytes(shared / "song.mp3");
+    const ProgramRun run = RunProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=1002", "--regid=1002", "--groups=2000", kProgram, "--tag-bpm", "-q", "-j", "1",
+         "song.flac", "song.mp3"},
+        "", shared.string());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("song.flac\t\t124\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("song.mp3: Die Datei gehört einem anderen Benutzer"), std::string::npos)
+        << run.err;
+    EXPECT_NE(Probed(shared / "song.flac").find("bpm=124"), std::string::npos);
+    EXPECT_EQ(ReadBytes(shared / "song.mp3"), mp3);
+    for (const char* name : {"song.flac", "song.mp3"}) {
+        struct stat status {};
+        ASSERT_EQ(stat((shared / name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 1001u) << name;
+        EXPECT_EQ(status.st_gid, 2000u) << name;
+    }
+    for (const std::string& name : folder.Names()) EXPECT_EQ(name.find(".tempolot-"), std::string::npos);
+}
+
+// Another program rewrites the title in place while the song is read for its tempo, copied or
+// checked: its change is kept, the file refused as that program left it.
+TEST_F(TagBpmCommand, AnotherProgramsChangeMeanwhileIsKept) {
+    const Bytes original = ReadBytes(folder / "song.mp3");
+    const std::string title = "Nachtzug";
+    const auto at = std::search(original.begin(), original.end(), title.begin(), title.end());
+    ASSERT_NE(at, original.end());
+    const off_t titleAt = at - original.begin();
+    for (int pass = 1; pass <= 3; ++pass) {
+        SCOPED_TRACE("held on pass " + std::to_string(pass));
+        const std::string song = folder / "song.mp3";
+        WriteBytes(song, original);
+        const HeldReads held(song, static_cast<off_t>(original.size() / 2), pass);
+        bool edited = false;
+        const ProgramRun run = RunProgram(
+            kProgram, {"--tag-bpm", "-q", "song.mp3"}, "", folder.path().string(), [&](pid_t) {
+                if (edited || !held.Held()) return;
+                const int descriptor = open(song.c_str(), O_WRONLY);
+                ASSERT_GE(descriptor, 0);
+                ASSERT_EQ(pwrite(descriptor, "Tagfahrt", 8, titleAt), 8);
+                close(descriptor);
+                edited = true;
+                held.Release();
+            });
+        ASSERT_TRUE(edited) << "never held: " << run.out << run.err;
+        const std::string probed = Probed(song);
+        EXPECT_NE(probed.find("title=tagfahrt"), std::string::npos) << probed;
+        EXPECT_EQ(run.status, 1);
+        // Said by the detection's own look, or by the last one.
+        EXPECT_NE(run.out.find("\t\t\tabgelehnt: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("verändert"), std::string::npos) << run.out;
+        EXPECT_EQ(probed.find("tbpm="), std::string::npos) << probed;
+        for (const std::string& name : folder.Names())
+            EXPECT_EQ(name.find(".tempolot-"), std::string::npos) << name;
+    }
+}
+
+// Whatever the real run would refuse, the dry run refuses with the same words and status: an
+// immutable file, a read-only one, one in a read-only folder, a hard-linked one whose tag does not
+// fit, one another program holds open for writing; and what it would write, it says.
+TEST_F(TagBpmCommand, ADryRunGivesTheRealRunsVerdicts) {
+    fs::create_directory(folder / "locked");
+    const std::vector<std::string> names = {"immutable.mp3", "readonly.mp3", "locked/song.mp3",
+                                            "linked.mp3",    "open.mp3",     "fine.mp3"};
+    for (const std::string& name : names) fs::copy_file(folder / "song.mp3", folder / name);
+    fs::permissions(folder / "readonly.mp3", fs::perms::owner_read);
+    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_hard_link(folder / "linked.mp3", folder / "other.mp3");
+    const std::string immutable = folder / "immutable.mp3";
+    const int descriptor = open(immutable.c_str(), O_RDONLY);
+    int flags = 0;
+    const bool locked = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags |= FS_IMMUTABLE_FL, ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+    close(descriptor);
+    const std::string open = folder / "open.mp3";
+    const int writer = ::open(open.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+
+    std::vector<std::string> args = {"-j", "1"};
+    args.insert(args.end(), names.begin(), names.end());
+    std::vector<std::string> dryArgs = args;
+    dryArgs.insert(dryArgs.begin(), "--dry-run");
+    const ProgramRun dry = Run(dryArgs);
+    const ProgramRun real = Run(args);
+    close(writer);
+    if (locked) {
+        flags &= ~FS_IMMUTABLE_FL;
+        const int again = ::open(immutable.c_str(), O_RDONLY);
+        ioctl(again, FS_IOC_SETFLAGS, &flags);
+        close(again);
+    }
+    fs::permissions(folder / "locked", fs::perms::owner_all);
+
+    EXPECT_EQ(dry.out, real.out);
+    EXPECT_EQ(dry.status, real.status);
+    EXPECT_EQ(real.status, 1);
+    EXPECT_NE(real.out.find("fine.mp3\t\t124\n"), std::string::npos) << real.out;
+    if (locked) {
+        EXPECT_NE(real.out.find("immutable.mp3\t\t\tabgelehnt: Die Datei ist gegen Änderungen"),
+                  std::string::npos)
+            << real.out;
+    }
+    EXPECT_NE(real.out.find("readonly.mp3\t\t\tabgelehnt: Die Datei ist schreibgeschützt"),
+              std::string::npos);
+    EXPECT_NE(real.out.find("locked/song.mp3\t\t\tabgelehnt: Der Ordner"), std::string::npos);
+    EXPECT_NE(real.out.find("linked.mp3\t\t\tabgelehnt: Die Datei hat mehrere Namen"),
+              std::string::npos);
+    EXPECT_NE(real.out.find("open.mp3\t\t\tabgelehnt: Die Datei ist in einem anderen Programm"),
+              std::string::npos)
+        << real.out;
+    // Without the root's right to mark a file immutable, that one is written.
+    const std::string counts = locked ? "1 %s, 0 belassen, 5 abgelehnt" : "2 %s, 0 belassen, 4 abgelehnt";
+    const auto summary = [&](const std::string& written) {
+        std::string line = counts;
+        return line.replace(line.find("%s"), 2, written);
+    };
+    EXPECT_NE(dry.err.find(summary("würden geschrieben")), std::string::npos) << dry.err;
+    EXPECT_NE(real.err.find(summary("geschrieben")), std::string::npos) << real.err;
+}
+
+// A disk that fills while the tag is written is named as such; the file stays, no temporary.
+TEST_F(TagBpmCommand, AFullDiskIsNamedAndLeavesTheFile) {
+    const Bytes before = ReadBytes(folder / "song.mp3");
+    ProgramRun run;
+    {
+        const FileSizeLimit full(before.size() + 16);  // the copy fits, its grown tag does not
+        run = Run({"-q", "song.mp3"});
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("song.mp3: Zu wenig Speicherplatz"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(folder / "song.mp3"), before);
+    for (const std::string& name : folder.Names())
+        EXPECT_EQ(name.find(".tempolot-"), std::string::npos) << name;
 }
 
 // A catalogue cut into tasks for a job runner: GNU parallel, one file per task.
