@@ -161,4 +161,93 @@ TEST(BpmTagTest, TheWrittenTextIsAWholeNumberOrUpToThreeDecimals) {
     EXPECT_EQ(BpmTagText(TagContainer::kOpus, 128.0625), "128.062");
 }
 
+// Taggers write 0 for a tempo they do not know: no tag, in every form it takes.
+TEST(BpmTagTest, ATempoOfZeroIsNoTag) {
+    TemporaryFolder folder;
+    const std::pair<const char*, TagContainer> cases[] = {
+        {"mp3", TagContainer::kMpeg}, {"flac", TagContainer::kFlac}, {"m4a", TagContainer::kMp4}};
+    for (const auto& [extension, container] : cases) {
+        SCOPED_TRACE(extension);
+        const std::string path = folder / (std::string("song.") + extension);
+        ASSERT_EQ(RunProgram(kFfmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:duration=1", path})
+                      .status,
+                  0);
+        ASSERT_TRUE(Write(path, container, 0));
+        EXPECT_EQ(Read(path, container), std::nullopt);
+        ASSERT_TRUE(Write(path, container, 97));
+        EXPECT_EQ(Read(path, container), "97");
+    }
+}
+
+// An APEv2 tag at the end of `path` holding `items` (key, text).
+void AppendApeTag(const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string body;
+    const auto little = [](uint32_t value) {
+        std::string bytes;
+        for (int shift : {0, 8, 16, 24}) bytes += static_cast<char>(value >> shift & 0xff);
+        return bytes;
+    };
+    for (const auto& [key, text] : items)
+        body += little(static_cast<uint32_t>(text.size())) + little(0) + key + '\0' + text;
+    const auto frame = [&](uint32_t flags) {
+        return "APETAGEX" + little(2000) + little(static_cast<uint32_t>(body.size() + 32)) +
+               little(static_cast<uint32_t>(items.size())) + little(flags) + std::string(8, '\0');
+    };
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << frame(0xA0000000u) << body << frame(0x80000000u);
+}
+
+// Some players read an MP3's APE tag first: its BPM says what the ID3 tag says, and the audio
+// between the tags is what is compared.
+TEST(BpmTagTest, AnMp3sApeBpmIsReplacedToo) {
+    TemporaryFolder folder;
+    const std::string path = folder / "song.mp3";
+    ASSERT_EQ(RunProgram(kFfmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "sine=frequency=440:duration=2", "-write_id3v1", "1", path})
+                  .status,
+              0);
+    AppendApeTag(path, {{"BPM", "90"}, {"Title", "Nachtzug"}});
+    const std::string before = folder / "before.mp3";
+    std::filesystem::copy_file(path, before);
+    EXPECT_EQ(Read(path, TagContainer::kMpeg), "90");  // none in ID3: the APE one
+
+    ASSERT_TRUE(Write(path, TagContainer::kMpeg, 124.4));
+    EXPECT_EQ(Read(path, TagContainer::kMpeg), "124");
+    const std::string bytes = Bytes(path);
+    EXPECT_EQ(Count(bytes, "APETAGEX"), 2u);
+    EXPECT_EQ(Count(bytes, std::string("BPM") + '\0' + "124"), 1u);
+    EXPECT_EQ(Count(bytes, std::string("BPM") + '\0' + "90"), 0u);
+    EXPECT_EQ(Count(bytes, std::string("Title") + '\0' + "Nachtzug"), 1u);
+    EXPECT_TRUE(SameAudio(before, path, TagContainer::kMpeg));
+    EXPECT_EQ(AudioPackets(path), AudioPackets(before));
+}
+
+// TagLib writes no ID3v2.2: such a tag comes back as 2.3, every frame of it kept.
+TEST(BpmTagTest, AnId3v22TagBecomes23) {
+    TemporaryFolder folder;
+    const std::string plain = folder / "plain.mp3";
+    ASSERT_EQ(RunProgram(kFfmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "sine=frequency=440:duration=2", "-id3v2_version", "0", plain})
+                  .status,
+              0);
+    // ID3v2.2: three-letter frame names and three-byte sizes.
+    const std::string title = std::string("TT2") + '\0' + '\0' + '\x09' + '\0' + "Nachtzug";
+    std::string tag = std::string("ID3") + '\x02' + '\0' + '\0' + '\0' + '\0' + '\0' +
+                      static_cast<char>(title.size());
+    const std::string path = folder / "song.mp3";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << tag << title << Bytes(plain);
+    }
+    ASSERT_TRUE(Write(path, TagContainer::kMpeg, 88));
+    const std::string bytes = Bytes(path);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("ID3") + '\x03');
+    EXPECT_EQ(Read(path, TagContainer::kMpeg), "88");
+    EXPECT_NE(Lower(Probed(path)).find("title=nachtzug"), std::string::npos) << Probed(path);
+    EXPECT_EQ(AudioPackets(path), AudioPackets(plain));
+}
+
 }  // namespace
