@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,17 +193,22 @@ std::string AmountOfBytes(int64_t bytes, bool roundUp) {
     return amount;
 }
 
-// Refuses before a byte is written a file that would fill its folder's file system; one that
-// cannot tell its room (no blocks: sysfs, procfs and their kind) is left to the checked writes.
-void RefuseWhereRoomLacks(const std::string& folder, int64_t leastBytes) {
+// The bytes free for this process on the folder's file system; none where it cannot tell its room
+// (no blocks: sysfs, procfs and their kind), which is left to the checked writes.
+std::optional<long double> FreeBytes(const std::string& folder) {
     struct statvfs room {};
-    if (leastBytes <= 0 || ::statvfs(folder.c_str(), &room) != 0 || room.f_blocks == 0) return;
+    if (::statvfs(folder.c_str(), &room) != 0 || room.f_blocks == 0) return std::nullopt;
     // Root may write into the blocks kept back for it.
     const long double blocks = ::geteuid() == 0 ? room.f_bfree : room.f_bavail;
-    const long double free = blocks * room.f_frsize;
-    if (leastBytes <= free) return;
+    return blocks * room.f_frsize;
+}
+
+// Refuses before a byte is written a file that would fill its folder's file system.
+void RefuseWhereRoomLacks(const std::string& folder, int64_t leastBytes) {
+    const std::optional<long double> free = FreeBytes(folder);
+    if (leastBytes <= 0 || !free || leastBytes <= *free) return;
     throw TargetError(FillMessage(FillMessage(kSpaceLacking, AmountOfBytes(leastBytes, true)),
-                                  AmountOfBytes(static_cast<int64_t>(free), false)));
+                                  AmountOfBytes(static_cast<int64_t>(*free), false)));
 }
 
 void FlushFolder(const std::string& folder) {
@@ -251,6 +257,11 @@ std::string CheckedTarget(const std::string& targetPath) {
 
 void ReplacementFile::CheckTarget(const std::string& targetPath, int64_t leastBytes) {
     RefuseWhereRoomLacks(FolderOf(CheckedTarget(targetPath)), leastBytes);
+}
+
+bool ReplacementFile::HasRoom(const std::string& targetPath, int64_t bytes) {
+    const std::optional<long double> free = FreeBytes(FolderOf(LinkedFile(targetPath)));
+    return !free || bytes <= *free;
 }
 
 // Where the file goes. A link kept as the target is an existing target, whatever it names.

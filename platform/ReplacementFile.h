@@ -36,6 +36,9 @@ public:
     // The checks the constructor makes before it makes anything: whether a file can be written
     // as targetPath, as far as can be told without writing one.
     static void CheckTarget(const std::string& targetPath, int64_t leastBytes = 0);
+    // Whether the file system of the file the target names has room for `bytes` more, as far as
+    // it tells.
+    static bool HasRoom(const std::string& targetPath, int64_t bytes);
 
     RecordFile& file() { return file_; }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,17 +74,19 @@ uint64_t SumOf(const RecordFile& file) {
 
 // The bytes of `from` into `to`, cut to their size; their checksum.
 uint64_t Copy(const RecordFile& from, RecordFile& to) {
-    const uint64_t sum =
-        ReadAll(from, [&](int64_t record, const unsigned char* bytes, std::size_t count) {
-            to.WriteAt(record, bytes, (count + RecordFile::kRecordSize - 1) / RecordFile::kRecordSize);
-        });
+    const uint64_t sum = ReadAll(from, [&](int64_t record, const unsigned char* bytes,
+                                           std::size_t count) {
+        to.WriteAt(record, bytes, (count + RecordFile::kRecordSize - 1) / RecordFile::kRecordSize);
+    });
     to.Truncate(from.Size());
     return sum;
 }
 
 // Writes the bytes in which `changed` differs from `file`, of the same size, into the file at
-// `path` itself: a few hundred bytes of its tag, the rest as it was.
-void WriteChangedBytes(const RecordFile& file, const RecordFile& changed, const std::string& path) {
+// `path` itself: a few hundred bytes of its tag, the rest as it was; refused where `unchanged()`,
+// asked last before the write, says that another program has changed the file.
+void WriteChangedBytes(const RecordFile& file, const RecordFile& changed, const std::string& path,
+                       const std::function<bool()>& unchanged) {
     const int64_t size = file.Size();
     std::vector<unsigned char> a(kCopyRecords * RecordFile::kRecordSize), b(a.size());
     int64_t first = -1, last = -1;
@@ -110,6 +113,10 @@ void WriteChangedBytes(const RecordFile& file, const RecordFile& changed, const 
     }
     const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0) throw TargetError::Failed(errno);
+    if (!unchanged()) {
+        close(descriptor);
+        throw Refused(kChangedMeanwhile);
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = pwrite(descriptor, bytes.data() + done, bytes.size() - done,
@@ -197,6 +204,9 @@ TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, Progress
         if (writeFailure != 0) throw TargetError::Failed(writeFailure);
         throw Refused(kNotTagged);
     }
+    // The real run's copy beside the file takes that much room: told as its write would tell it.
+    if (options.dryRun && !ReplacementFile::HasRoom(path, copy.Size()))
+        throw TargetError::Failed(ENOSPC);
     if (!SameAudioBytes(source.descriptor(), copy.descriptor(), container))
         throw Refused(kAudioChanged);
     // Another name would keep the old bytes after a rename, another user's file would become
@@ -204,7 +214,9 @@ TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, Progress
     const bool linked = status.st_nlink > 1;
     const bool inPlace = linked || !OwnerCanBeKept(copy, status);
     if (inPlace && copy.Size() != source.Size())
-        throw Refused(linked ? kLinkedTagGrows : kOwnedTagGrows);
+        throw Refused(linked                       ? kLinkedTagGrows
+                      : status.st_uid != geteuid() ? kOwnedTagGrows
+                                                   : kGroupTagGrows);
     if (options.dryRun) return tagged;
 
     // The times tell first; once the name is swapped they have changed by that alone.
@@ -213,7 +225,8 @@ TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, Progress
     if (inPlace) {
         if (!unchanged()) throw Refused(kChangedMeanwhile);
         lease.Release();  // the write in place would break it
-        WriteChangedBytes(source, copy, path);
+        // Without the lease, the file's times tell of a change from then on.
+        WriteChangedBytes(source, copy, path, [&] { return source.CurrentVersion() == read; });
     } else if (!replacement->CommitIfUnchanged(source, unchanged)) {
         throw Refused(kChangedMeanwhile);
     }

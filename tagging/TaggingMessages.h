@@ -15,12 +15,15 @@ inline constexpr const char* kFolderReadOnly = "Der Ordner der Datei ist schreib
 inline constexpr const char* kImmutable =
     "Die Datei ist gegen Änderungen gesperrt (unveränderlich oder nur zum Anhängen)";
 inline constexpr const char* kOpenForWriting =
-    "Die Datei ist in einem anderen Programm zum Schreiben geöffnet: die Datei bleibt, wie sie war";
+    "Die Datei ist gerade anderswo zum Schreiben geöffnet: die Datei bleibt, wie sie war";
 inline constexpr const char* kChangedMeanwhile =
     "Ein anderes Programm hat die Datei inzwischen verändert: sie bleibt, wie es sie hinterließ";
 inline constexpr const char* kOwnedTagGrows =
     "Die Datei gehört einem anderen Benutzer, und das neue Tag passt nicht in den Platz des "
     "alten: die Datei bleibt, wie sie war";
+inline constexpr const char* kGroupTagGrows =
+    "Die Datei gehört einer Gruppe, der Sie nicht angehören, und das neue Tag passt nicht in den "
+    "Platz des alten: die Datei bleibt, wie sie war";
 inline constexpr const char* kLinkedTagGrows =
     "Die Datei hat mehrere Namen (harte Links), und das neue Tag passt nicht in den Platz des "
     "alten: die Datei bleibt, wie sie war";

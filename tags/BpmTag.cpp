@@ -53,8 +53,11 @@ std::optional<std::string> XiphTempo(const Ogg::XiphComment* comment) {
     if (!comment) return std::nullopt;
     const Ogg::FieldListMap& fields = comment->fieldListMap();
     const auto found = fields.find("BPM");
-    if (found == fields.end() || found->second.isEmpty()) return std::nullopt;
-    return TextOf(found->second.front());
+    if (found == fields.end()) return std::nullopt;
+    // The first that says a tempo: a 0 before it says nothing.
+    for (const String& value : found->second)
+        if (std::optional<std::string> text = TextOf(value)) return text;
+    return std::nullopt;
 }
 
 // One TBPM frame in `tag`, holding `text`.

@@ -279,11 +279,10 @@ TEST_F(TagBpmCommand, AGroupMembersRunKeepsAnotherUsersFileTheirs) {
         ASSERT_EQ(chmod((shared / name).c_str(), 0664), 0);
     }
     const Bytes mp3 = ReadBytes(shared / "song.mp3");
-    const ProgramRun run = RunProgram(
-        "/usr/bin/setpriv",
-        {"--reuid=1002", "--regid=1002", "--groups=2000", kProgram, "--tag-bpm", "-q", "-j", "1",
-         "song.flac", "song.mp3"},
-        "", shared.string());
+    const ProgramRun run = RunProgram("/usr/bin/setpriv",
+                                      {"--reuid=1002", "--regid=1002", "--groups=2000", kProgram,
+                                       "--tag-bpm", "-q", "-j", "1", "song.flac", "song.mp3"},
+                                      "", shared.string());
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("song.flac\t\t124\n"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("song.mp3: Die Datei gehört einem anderen Benutzer"), std::string::npos)
@@ -296,43 +295,52 @@ TEST_F(TagBpmCommand, AGroupMembersRunKeepsAnotherUsersFileTheirs) {
         EXPECT_EQ(status.st_uid, 1001u) << name;
         EXPECT_EQ(status.st_gid, 2000u) << name;
     }
-    for (const std::string& name : folder.Names()) EXPECT_EQ(name.find(".tempolot-"), std::string::npos);
+    for (const std::string& name : folder.Names())
+        EXPECT_EQ(name.find(".tempolot-"), std::string::npos);
 }
 
-// Another program rewrites the title in place while the song is read for its tempo, copied or
-// checked: its change is kept, the file refused as that program left it.
+// Another program rewrites the title in place while the song is read for its tempo, copied,
+// checked, or, for a file with two names written in place, just before that write: its change is
+// kept, the file refused as that program left it.
 TEST_F(TagBpmCommand, AnotherProgramsChangeMeanwhileIsKept) {
-    const Bytes original = ReadBytes(folder / "song.mp3");
-    const std::string title = "Nachtzug";
-    const auto at = std::search(original.begin(), original.end(), title.begin(), title.end());
-    ASSERT_NE(at, original.end());
-    const off_t titleAt = at - original.begin();
-    for (int pass = 1; pass <= 3; ++pass) {
-        SCOPED_TRACE("held on pass " + std::to_string(pass));
-        const std::string song = folder / "song.mp3";
-        WriteBytes(song, original);
-        const HeldReads held(song, static_cast<off_t>(original.size() / 2), pass);
-        bool edited = false;
-        const ProgramRun run = RunProgram(
-            kProgram, {"--tag-bpm", "-q", "song.mp3"}, "", folder.path().string(), [&](pid_t) {
-                if (edited || !held.Held()) return;
-                const int descriptor = open(song.c_str(), O_WRONLY);
-                ASSERT_GE(descriptor, 0);
-                ASSERT_EQ(pwrite(descriptor, "Tagfahrt", 8, titleAt), 8);
-                close(descriptor);
-                edited = true;
-                held.Release();
-            });
-        ASSERT_TRUE(edited) << "never held: " << run.out << run.err;
-        const std::string probed = Probed(song);
-        EXPECT_NE(probed.find("title=tagfahrt"), std::string::npos) << probed;
-        EXPECT_EQ(run.status, 1);
-        // Said by the detection's own look, or by the last one.
-        EXPECT_NE(run.out.find("\t\t\tabgelehnt: "), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("verändert"), std::string::npos) << run.out;
-        EXPECT_EQ(probed.find("tbpm="), std::string::npos) << probed;
-        for (const std::string& name : folder.Names())
-            EXPECT_EQ(name.find(".tempolot-"), std::string::npos) << name;
+    fs::create_hard_link(folder / "song.flac", folder / "other.flac");
+    struct Case {
+        const char* name;
+        int passes;  // the reads of the file's middle, the last just before it is written
+    };
+    for (const Case& c : {Case{"song.mp3", 3}, Case{"song.flac", 5}}) {
+        const std::string song = folder / c.name;
+        const Bytes original = ReadBytes(song);
+        const std::string title = "Nachtzug";
+        const auto at = std::search(original.begin(), original.end(), title.begin(), title.end());
+        ASSERT_NE(at, original.end());
+        const off_t titleAt = at - original.begin();
+        for (int pass = 1; pass <= c.passes; ++pass) {
+            SCOPED_TRACE(std::string(c.name) + " held on pass " + std::to_string(pass));
+            WriteBytes(song, original);
+            const HeldReads held(song, static_cast<off_t>(original.size() / 2), pass);
+            bool edited = false;
+            const ProgramRun run = RunProgram(
+                kProgram, {"--tag-bpm", "-q", c.name}, "", folder.path().string(), [&](pid_t) {
+                    if (edited || !held.Held()) return;
+                    const int descriptor = open(song.c_str(), O_WRONLY);
+                    ASSERT_GE(descriptor, 0);
+                    ASSERT_EQ(pwrite(descriptor, "Tagfahrt", 8, titleAt), 8);
+                    close(descriptor);
+                    edited = true;
+                    held.Release();
+                });
+            ASSERT_TRUE(edited) << "never held: " << run.out << run.err;
+            const std::string probed = Probed(song);
+            EXPECT_NE(probed.find("title=tagfahrt"), std::string::npos) << probed;
+            EXPECT_EQ(run.status, 1);
+            // Said by the detection's own look, or by the last one.
+            EXPECT_NE(run.out.find("\t\t\tabgelehnt: "), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("verändert"), std::string::npos) << run.out;
+            EXPECT_EQ(probed.find("bpm="), std::string::npos) << probed;
+            for (const std::string& name : folder.Names())
+                EXPECT_EQ(name.find(".tempolot-"), std::string::npos) << name;
+        }
     }
 }
 
@@ -386,11 +394,12 @@ TEST_F(TagBpmCommand, ADryRunGivesTheRealRunsVerdicts) {
     EXPECT_NE(real.out.find("locked/song.mp3\t\t\tabgelehnt: Der Ordner"), std::string::npos);
     EXPECT_NE(real.out.find("linked.mp3\t\t\tabgelehnt: Die Datei hat mehrere Namen"),
               std::string::npos);
-    EXPECT_NE(real.out.find("open.mp3\t\t\tabgelehnt: Die Datei ist in einem anderen Programm"),
+    EXPECT_NE(real.out.find("open.mp3\t\t\tabgelehnt: Die Datei ist gerade anderswo zum Schreiben"),
               std::string::npos)
         << real.out;
     // Without the root's right to mark a file immutable, that one is written.
-    const std::string counts = locked ? "1 %s, 0 belassen, 5 abgelehnt" : "2 %s, 0 belassen, 4 abgelehnt";
+    const std::string counts =
+        locked ? "1 %s, 0 belassen, 5 abgelehnt" : "2 %s, 0 belassen, 4 abgelehnt";
     const auto summary = [&](const std::string& written) {
         std::string line = counts;
         return line.replace(line.find("%s"), 2, written);
