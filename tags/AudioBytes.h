@@ -1,7 +1,8 @@
 // Whether two files hold the same audio, byte for byte, whatever their tags: what writing a tag
 // must leave as it was. MP3: everything after its leading ID3v2 tags; FLAC: everything after its
 // metadata blocks; WAV and AIFF: the format and the sample data chunks; Ogg Vorbis and Opus: every
-// packet but the comment header, and each page's granule position; MP4: the media data boxes.
+// packet but the comment header, and each page's granule position; MP4: the media data boxes, and
+// every offset into them (a fragment's too: Mp4Offsets.h) pointing at the same bytes.
 // Reads through the descriptors only (pread), as many bytes as the audio has, once each.
 #pragma once
 
