@@ -17,8 +17,8 @@
 #include "platform/ReplacementFile.h"
 #include "soundfile/SoundFile.h"
 #include "soundfile/SoundFileMessages.h"
+#include "tagging/SameDecoding.h"
 #include "tagging/TaggingMessages.h"
-#include "tags/AudioBytes.h"
 #include "tags/BpmTag.h"
 
 using namespace tagging_messages;
@@ -138,8 +138,7 @@ TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, Progress
     ReplacementFile copy(path, ExistingTarget::kReplaced, source.Size());
     Copy(source, copy.file());
     if (!WriteBpmTag(copy.file().descriptor(), container, estimate.bpm)) throw Refused(kNotTagged);
-    if (!SameAudioBytes(source.descriptor(), copy.file().descriptor(), container))
-        throw Refused(kAudioChanged);
+    CheckSameDecoding(source.descriptor(), copy.file().descriptor(), container);
     if (source.CurrentVersion() != read) throw Refused(soundfile_messages::kSourceChanged);
     if (status.st_nlink > 1) {
         // Another name would keep the old bytes after a rename: the changed bytes go in place,
