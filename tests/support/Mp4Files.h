@@ -91,3 +91,52 @@ inline std::vector<std::size_t> TypePlaces(const Mp4Bytes& bytes, const std::str
             places.push_back(at);
     return places;
 }
+
+// A fragmented file as FFmpeg writes it (its `moov` before its fragments), rebuilt with the boxes
+// at the top level named in `wide` given 64-bit sizes and, where `withoutUserData`, the `moov`'s
+// `udta` left out: each fragment's base offset, the index's entries and the index's own size
+// (`mfro`) moved along, so that it plays as before.
+inline Mp4Bytes Rebuilt(const Mp4Bytes& narrow, const std::vector<std::string>& wide,
+                        bool withoutUserData) {
+    Mp4Bytes rebuilt;
+    int64_t moovGrowth = 0, mfraGrowth = 0;
+    for (const TopBox& box : TopBoxes(narrow)) {
+        const auto from = narrow.begin() + static_cast<std::ptrdiff_t>(box.at);
+        Mp4Bytes body;
+        if (box.type == "moov" && withoutUserData) {
+            const Mp4Bytes inner(from + static_cast<std::ptrdiff_t>(box.header),
+                                 from + static_cast<std::ptrdiff_t>(box.size));
+            for (const TopBox& child : TopBoxes(inner))
+                if (child.type != "udta")
+                    body.insert(body.end(), inner.begin() + static_cast<std::ptrdiff_t>(child.at),
+                                inner.begin() + static_cast<std::ptrdiff_t>(child.at + child.size));
+        } else {
+            body.assign(from + static_cast<std::ptrdiff_t>(box.header),
+                        from + static_cast<std::ptrdiff_t>(box.size));
+        }
+        const bool widened = std::find(wide.begin(), wide.end(), box.type) != wide.end();
+        const std::size_t header = widened ? 16 : 8, at = rebuilt.size();
+        rebuilt.resize(at + header);
+        SetMp4Field(rebuilt, at, 4, widened ? 1 : body.size() + header);
+        std::copy(box.type.begin(), box.type.end(), rebuilt.begin() + static_cast<std::ptrdiff_t>(at) + 4);
+        if (widened) SetMp4Field(rebuilt, at + 8, 8, body.size() + header);
+        rebuilt.insert(rebuilt.end(), body.begin(), body.end());
+        const int64_t growth = static_cast<int64_t>(body.size() + header) - static_cast<int64_t>(box.size);
+        if (box.type == "moov") moovGrowth = growth;
+        if (box.type == "mfra") mfraGrowth = growth;
+    }
+    const auto move = [&](std::size_t at, int width, int64_t by) {
+        SetMp4Field(rebuilt, at, width, Mp4Field(rebuilt, at, width) + static_cast<uint64_t>(by));
+    };
+    for (const std::size_t tfhd : TypePlaces(rebuilt, "tfhd"))
+        if (Mp4Field(rebuilt, tfhd + 5, 3) & 1) move(tfhd + 12, 8, moovGrowth);
+    for (const std::size_t tfra : TypePlaces(rebuilt, "tfra")) {
+        const int wide64 = rebuilt[tfra + 4] == 1 ? 8 : 4;
+        const uint64_t sizes = Mp4Field(rebuilt, tfra + 12, 4);
+        const uint64_t entry = 2 * wide64 + (sizes >> 4 & 3) + (sizes >> 2 & 3) + (sizes & 3) + 3;
+        for (uint64_t i = 0; i < Mp4Field(rebuilt, tfra + 16, 4); ++i)
+            move(tfra + 20 + i * entry + wide64, wide64, moovGrowth);
+    }
+    for (const std::size_t mfro : TypePlaces(rebuilt, "mfro")) move(mfro + 8, 4, mfraGrowth);
+    return rebuilt;
+}

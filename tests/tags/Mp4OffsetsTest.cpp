@@ -196,37 +196,7 @@ TEST_F(Mp4Offsets, SixtyFourBitBoxesDecodeAsBeforeOnceTagged) {
         SCOPED_TRACE("a 64-bit moov and mfra");
         const std::string path =
             Remuxed("video.mp4", {"-movflags", "frag_keyframe+empty_moov"}, "wide.mp4");
-        const Mp4Bytes narrow = ReadBytes(path);
-        Mp4Bytes wide;
-        for (const TopBox& box : TopBoxes(narrow)) {
-            const auto from = narrow.begin() + static_cast<std::ptrdiff_t>(box.at);
-            if (box.type != "moov" && box.type != "mfra") {
-                wide.insert(wide.end(), from, from + static_cast<std::ptrdiff_t>(box.size));
-                continue;
-            }
-            const std::size_t at = wide.size();
-            wide.resize(at + 16);
-            SetMp4Field(wide, at, 4, 1);
-            std::copy(from + 4, from + 8, wide.begin() + static_cast<std::ptrdiff_t>(at) + 4);
-            SetMp4Field(wide, at + 8, 8, box.size + 8);
-            wide.insert(wide.end(), from + 8, from + static_cast<std::ptrdiff_t>(box.size));
-        }
-        const auto shift = [&](std::size_t at, int width) {
-            SetMp4Field(wide, at, width, Mp4Field(wide, at, width) + 8);
-        };
-        for (const std::size_t tfhd : TypePlaces(wide, "tfhd")) {
-            ASSERT_TRUE(Mp4Field(wide, tfhd + 5, 3) & 1) << "ffmpeg writes base offsets";
-            shift(tfhd + 12, 8);
-        }
-        for (const std::size_t tfra : TypePlaces(wide, "tfra")) {
-            ASSERT_EQ(wide[tfra + 4], 1) << "ffmpeg writes 64-bit entries";
-            const uint64_t sizes = Mp4Field(wide, tfra + 12, 4);
-            const uint64_t entry = 16 + (sizes >> 4 & 3) + (sizes >> 2 & 3) + (sizes & 3) + 3;
-            for (uint64_t i = 0; i < Mp4Field(wide, tfra + 16, 4); ++i)
-                shift(tfra + 20 + i * entry + 8, 8);
-        }
-        for (const std::size_t mfro : TypePlaces(wide, "mfro")) shift(mfro + 8, 4);
-        WriteBytes(path, wide);
+        WriteBytes(path, Rebuilt(ReadBytes(path), {"moov", "mfra"}, false));
         ASSERT_EQ(DecodeStreams(path), DecodeStreams(Remuxed("video.mp4",
                                                              {"-movflags", "frag_keyframe+empty_moov"},
                                                              "narrow.mp4")));
