@@ -20,13 +20,13 @@ bool SameBytes(const uint8_t* a, std::size_t aSize, const uint8_t* b, std::size_
 
 bool SameParameters(const AVStream& a, const AVStream& b) {
     const AVCodecParameters &p = *a.codecpar, &q = *b.codecpar;
-    return p.codec_type == q.codec_type && p.codec_id == q.codec_id &&
-           p.codec_tag == q.codec_tag && p.format == q.format &&
+    return p.codec_type == q.codec_type && p.codec_id == q.codec_id && p.codec_tag == q.codec_tag &&
+           p.format == q.format &&
            SameBytes(p.extradata, static_cast<std::size_t>(p.extradata_size), q.extradata,
                      static_cast<std::size_t>(q.extradata_size)) &&
-           p.sample_rate == q.sample_rate && av_channel_layout_compare(&p.ch_layout, &q.ch_layout) == 0 &&
-           p.width == q.width && p.height == q.height &&
-           av_cmp_q(p.sample_aspect_ratio, q.sample_aspect_ratio) == 0 &&
+           p.sample_rate == q.sample_rate &&
+           av_channel_layout_compare(&p.ch_layout, &q.ch_layout) == 0 && p.width == q.width &&
+           p.height == q.height && av_cmp_q(p.sample_aspect_ratio, q.sample_aspect_ratio) == 0 &&
            av_cmp_q(a.time_base, b.time_base) == 0 && a.start_time == b.start_time &&
            a.duration == b.duration;
 }

@@ -3,7 +3,6 @@
 #include <taglib/tbytevector.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "tags/DescriptorStream.h"
 
@@ -29,10 +28,9 @@ class FullBox {
 public:
     FullBox(int descriptor, const Mp4Box& box) : box_(box) {
         bytes_.resize(static_cast<std::size_t>(box.size - box.header));
-        readable_ = bytes_.size() >= 4 &&
-                    ReadFullyAt(descriptor, static_cast<long>(box.payload()),
-                                reinterpret_cast<char*>(bytes_.data()),
-                                static_cast<long>(bytes_.size()));
+        readable_ = bytes_.size() >= 4 && ReadFullyAt(descriptor, static_cast<long>(box.payload()),
+                                                      reinterpret_cast<char*>(bytes_.data()),
+                                                      static_cast<long>(bytes_.size()));
     }
 
     bool readable() const { return readable_; }
@@ -80,7 +78,7 @@ bool RandomAccessOffsets(const FullBox& box, std::vector<Mp4Offset>& into) {
     const int wide = box.version() == 1 ? 8 : 4;
     const uint64_t numbers = ((sizes >> 4 & 3) + 1) + ((sizes >> 2 & 3) + 1) + ((sizes & 3) + 1);
     const uint64_t entry = 2 * static_cast<uint64_t>(wide) + numbers;
-    if (count > UINT32_MAX || !box.Holds(16, count * entry)) return false;
+    if (!box.Holds(16, count * entry)) return false;
     for (uint64_t i = 0; i < count; ++i) into.push_back(box.Offset(16 + i * entry + wide, wide));
     return true;
 }
@@ -104,7 +102,7 @@ bool OffsetsIn(int descriptor, const std::vector<Mp4Box>& boxes, std::vector<Mp4
         if (!chunks && box.type != "tfhd" && box.type != "tfra" && box.type != "sidx") continue;
         const FullBox full(descriptor, box);
         if (!full.readable()) return false;
-        const bool read = chunks                ? ChunkOffsets(full, box.type == "co64" ? 8 : 4, into)
+        const bool read = chunks ? ChunkOffsets(full, box.type == "co64" ? 8 : 4, into)
                           : box.type == "tfhd" ? BaseDataOffset(full, into)
                           : box.type == "tfra" ? RandomAccessOffsets(full, into)
                                                : SegmentIndexOffset(full, box, into);
@@ -115,8 +113,9 @@ bool OffsetsIn(int descriptor, const std::vector<Mp4Box>& boxes, std::vector<Mp4
 
 // Where the byte at `at` of `before` lies in `now`.
 std::optional<int64_t> MovedPlace(int64_t at, const Mp4Offsets& before, const Mp4Offsets& now) {
-    const auto after = std::upper_bound(before.top.begin(), before.top.end(), at,
-                                        [](int64_t place, const Mp4Box& box) { return place < box.at; });
+    const auto after =
+        std::upper_bound(before.top.begin(), before.top.end(), at,
+                         [](int64_t place, const Mp4Box& box) { return place < box.at; });
     if (after == before.top.begin()) return std::nullopt;
     const std::size_t k = static_cast<std::size_t>(after - before.top.begin()) - 1;
     const Mp4Box &was = before.top[k], &is = now.top[k];

@@ -5,8 +5,9 @@
 // comes after it; TagLib 1.13 moves the chunk offsets but of the fragments only the first `moof`'s,
 // and every later fragment would then be read from the wrong bytes. So they are read before a tag
 // is written and set afterwards to where the bytes they pointed at went, box for box at the top
-// level. The offsets within a fragment (`trun`, `saio`) count from its base and move with it.
-// Reads and writes through the descriptor only; whether a file is tagged is the caller's.
+// level. The offsets within a fragment (`trun`, a `saio` there) count from its base and move with
+// it; a `saio` in the `moov` belongs to an encrypted file, whose sound is not read here. Reads and
+// writes through the descriptor only; whether a file is tagged is the caller's.
 #pragma once
 
 #include <cstdint>

@@ -86,8 +86,9 @@ TEST_F(FragmentedMp4Tag, WhatCannotBeTaggedIsRefusedAndLeftAsItWas) {
 
     const ProgramRun run = Run({"-q", "silent.mp4", "wide.mp4"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("silent.mp4: Die Quelldatei ist keine lesbare Audiodatei (keine Tonspur)"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("silent.mp4: Die Quelldatei ist keine lesbare Audiodatei (keine Tonspur)"),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("wide.mp4: Das BPM-Tag ließ sich nicht schreiben"), std::string::npos)
         << run.err;

@@ -29,17 +29,17 @@ struct Change {
     const char* type;                 // the box changed
     std::size_t at;                   // the field, from the box type's first letter
     int width;
-    const char* refusal;              // the start of the message, empty for none
+    const char* refusal;  // the start of the message, empty for none
 };
 
 class SameDecoding : public testing::Test {
 protected:
     SameDecoding() {
-        const ProgramRun run = RunProgram(
-            "/usr/bin/ffmpeg",
-            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=8",
-             "-f", "lavfi", "-i", "sine=frequency=330:duration=8", "-c:v", "libx264", "-g", "25",
-             "-c:a", "aac", folder / "video.mp4"});
+        const ProgramRun run =
+            RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "testsrc=size=96x64:rate=25:duration=8", "-f", "lavfi",
+                                           "-i", "sine=frequency=330:duration=8", "-c:v", "libx264",
+                                           "-g", "25", "-c:a", "aac", folder / "video.mp4"});
         EXPECT_EQ(run.status, 0) << run.err;
     }
 
@@ -63,7 +63,8 @@ protected:
 TEST_F(SameDecoding, OnlyACopyThatPlaysAsTheFileDidPasses) {
     const std::string frag = "frag_keyframe+empty_moov";
     const std::string boxes = tagging_messages::kAudioChanged;
-    const std::string packets = "Beim Schreiben des Tags hätte sich verändert, was ein Player liest";
+    const std::string packets =
+        "Beim Schreiben des Tags hätte sich verändert, was ein Player liest";
     const Change changes[] = {
         {"nothing but the tag", {"-movflags", frag}, nullptr, 0, 0, ""},
         {"a later fragment's base", {"-movflags", frag}, "tfhd", 12, 8, boxes.c_str()},
@@ -73,12 +74,13 @@ TEST_F(SameDecoding, OnlyACopyThatPlaysAsTheFileDidPasses) {
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"-v", "error", "-y", "-i", folder / "video.mp4", "-c",
-                                         "copy"};
+        std::vector<std::string> args = {"-v", "error", "-y", "-i", folder / "video.mp4",
+                                         "-c", "copy"};
         args.insert(args.end(), c.layout.begin(), c.layout.end());
         args.push_back(folder / "old.mp4");
         ASSERT_EQ(RunProgram("/usr/bin/ffmpeg", args).status, 0);
-        fs::copy_file(folder / "old.mp4", folder / "copy.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(folder / "old.mp4", folder / "copy.mp4",
+                      fs::copy_options::overwrite_existing);
         const int descriptor = open((folder / "copy.mp4").c_str(), O_RDWR);
         ASSERT_TRUE(WriteBpmTag(descriptor, TagContainer::kMp4, 120));
         close(descriptor);

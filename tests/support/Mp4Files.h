@@ -22,15 +22,15 @@ struct DecodedStreams {
 };
 
 inline DecodedStreams DecodeStreams(const std::string& path) {
-    const ProgramRun probed = RunProgram("/usr/bin/ffprobe", {"-v", "error", "-show_entries",
-                                                              "format=nb_streams", "-of",
-                                                              "csv=p=0", path});
+    const ProgramRun probed =
+        RunProgram("/usr/bin/ffprobe",
+                   {"-v", "error", "-show_entries", "format=nb_streams", "-of", "csv=p=0", path});
     DecodedStreams decoded{{}, probed.err};
     const int streams = probed.out.empty() ? 0 : std::stoi(probed.out);
     for (int s = 0; s < streams; ++s) {
-        const ProgramRun run = RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", path, "-map",
-                                                              "0:" + std::to_string(s), "-f",
-                                                              "md5", "-"});
+        const ProgramRun run = RunProgram(
+            "/usr/bin/ffmpeg",
+            {"-v", "error", "-i", path, "-map", "0:" + std::to_string(s), "-f", "md5", "-"});
         decoded.checksums.push_back(run.out);
         decoded.errors += run.err;
     }
@@ -50,8 +50,8 @@ inline uint64_t Mp4Field(const Mp4Bytes& bytes, std::size_t at, int width) {
 }
 
 inline void SetMp4Field(Mp4Bytes& bytes, std::size_t at, int width, uint64_t value) {
-    for (int i = width; i-- > 0; value >>= 8) bytes.at(at + static_cast<std::size_t>(i)) =
-        static_cast<unsigned char>(value);
+    for (int i = width; i-- > 0; value >>= 8)
+        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<unsigned char>(value);
 }
 
 struct TopBox {
@@ -118,10 +118,12 @@ inline Mp4Bytes Rebuilt(const Mp4Bytes& narrow, const std::vector<std::string>& 
         const std::size_t header = widened ? 16 : 8, at = rebuilt.size();
         rebuilt.resize(at + header);
         SetMp4Field(rebuilt, at, 4, widened ? 1 : body.size() + header);
-        std::copy(box.type.begin(), box.type.end(), rebuilt.begin() + static_cast<std::ptrdiff_t>(at) + 4);
+        std::copy(box.type.begin(), box.type.end(),
+                  rebuilt.begin() + static_cast<std::ptrdiff_t>(at) + 4);
         if (widened) SetMp4Field(rebuilt, at + 8, 8, body.size() + header);
         rebuilt.insert(rebuilt.end(), body.begin(), body.end());
-        const int64_t growth = static_cast<int64_t>(body.size() + header) - static_cast<int64_t>(box.size);
+        const int64_t growth =
+            static_cast<int64_t>(body.size() + header) - static_cast<int64_t>(box.size);
         if (box.type == "moov") moovGrowth = growth;
         if (box.type == "mfra") mfraGrowth = growth;
     }

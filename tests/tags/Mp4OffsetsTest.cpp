@@ -103,14 +103,18 @@ TEST_F(Mp4Offsets, EveryLayoutDecodesAsBeforeOnceTagged) {
         {"fragments", false, {"-movflags", frag, "-frag_duration", "1000000"}, 9},
         {"fragments of a video", true, {"-movflags", frag}, 9},
         {"a fragment per track", true, {"-movflags", frag + "+separate_moof"}, 18},
-        {"based on each moof", false,
-         {"-movflags", frag + "+default_base_moof", "-frag_duration", "1000000"}, 9},
+        {"based on each moof",
+         false,
+         {"-movflags", frag + "+default_base_moof", "-frag_duration", "1000000"},
+         9},
         {"a fragment per frame", false, {"-movflags", "frag_every_frame+empty_moov"}, 400},
         {"first fragment in the moov", true, {"-movflags", "frag_keyframe"}, 8},
         {"dash", true, {"-movflags", "dash"}, 9},
         {"cmaf", false, {"-movflags", "cmaf", "-frag_duration", "1000000"}, 9},
-        {"without base offsets or trailer", false,
-         {"-movflags", frag + "+omit_tfhd_offset+skip_trailer", "-frag_duration", "1000000"}, 9},
+        {"without base offsets or trailer",
+         false,
+         {"-movflags", frag + "+omit_tfhd_offset+skip_trailer", "-frag_duration", "1000000"},
+         9},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -123,8 +127,8 @@ TEST_F(Mp4Offsets, EveryLayoutDecodesAsBeforeOnceTagged) {
 
 // What TagLib 1.13 makes of a fragmented file on its own: the check refuses it.
 TEST_F(Mp4Offsets, TheCheckSeesWhatTagLibAloneLeavesBehind) {
-    const std::string path = Remuxed("video.mp4", {"-movflags", "frag_keyframe+empty_moov"},
-                                     "fragments.mp4");
+    const std::string path =
+        Remuxed("video.mp4", {"-movflags", "frag_keyframe+empty_moov"}, "fragments.mp4");
     const std::string tagged = Copy(path, "tagged.mp4");
     {
         const int descriptor = open(tagged.c_str(), O_RDWR);
@@ -197,9 +201,9 @@ TEST_F(Mp4Offsets, SixtyFourBitBoxesDecodeAsBeforeOnceTagged) {
         const std::string path =
             Remuxed("video.mp4", {"-movflags", "frag_keyframe+empty_moov"}, "wide.mp4");
         WriteBytes(path, Rebuilt(ReadBytes(path), {"moov", "mfra"}, false));
-        ASSERT_EQ(DecodeStreams(path), DecodeStreams(Remuxed("video.mp4",
-                                                             {"-movflags", "frag_keyframe+empty_moov"},
-                                                             "narrow.mp4")));
+        ASSERT_EQ(DecodeStreams(path),
+                  DecodeStreams(Remuxed("video.mp4", {"-movflags", "frag_keyframe+empty_moov"},
+                                        "narrow.mp4")));
         ExpectTaggedAlike(path);
     }
 }
