@@ -7,6 +7,6 @@
 
 #include "tags/TagContainer.h"
 
-// Raises Refused naming what would change, or that the copy cannot be checked (MP4 without
-// FFmpeg's module).
+// Raises Refused naming what would change, or that the copy cannot be checked (an MP4 where
+// FFmpeg's module is missing or older than the comparison).
 void CheckSameDecoding(int old, int copy, TagContainer container);

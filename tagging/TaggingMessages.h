@@ -15,7 +15,7 @@ inline constexpr const char* kPlaybackChanged =
     "Beim Schreiben des Tags hätte sich verändert, was ein Player liest (%s): die Datei bleibt, "
     "wie sie war";
 inline constexpr const char* kUncheckable =
-    "Ohne das FFmpeg-Modul lässt sich nicht prüfen, ob die Datei nach dem Tag noch gleich "
+    "Das FFmpeg-Modul fehlt oder ist zu alt, um zu prüfen, ob die Datei mit dem Tag noch gleich "
     "abspielt: die Datei bleibt, wie sie war";
 inline constexpr const char* kReadOnly = "Die Datei ist schreibgeschützt";
 inline constexpr const char* kFolderReadOnly = "Der Ordner der Datei ist schreibgeschützt";

@@ -1,10 +1,13 @@
 // tempolot-convert --tag-bpm on MP4 files whose tag grows the `moov` before their fragments, as
 // streaming downloads and phones write them, songs and videos alike: every stream decodes as
 // before, without a word from FFmpeg, and holds the tag; a video without sound, and a file whose
-// tag TagLib cannot write right (a 64-bit `moov` without user data), are refused as they were.
+// tag TagLib cannot write right (a 64-bit `moov` without user data), and any MP4 where FFmpeg's
+// module cannot compare the packets, are refused as they were.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,26 @@ TEST_F(FragmentedMp4Tag, WhatCannotBeTaggedIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(ReadBytes(folder / "wide.mp4"), wide);
     for (const std::string& name : folder.Names())
         EXPECT_EQ(name.find(".tempolot-"), std::string::npos) << "temporary left: " << name;
+}
+
+// Where the installed FFmpeg module is older than the program: it reads the song, but the
+// program cannot compare the copy's packets, so it writes nothing.
+TEST_F(FragmentedMp4Tag, WithoutTheModulesComparisonAnMp4IsLeftAsItWas) {
+    Ffmpeg({"-i", "drums.wav", "-c:a", "aac", "-movflags", kFragments, "song.m4a"});
+    const Mp4Bytes song = ReadBytes(folder / "song.m4a");
+    const char* const module = std::getenv("TEMPOLOT_MEDIA_MODULE");
+    const std::optional<std::string> current =
+        module ? std::optional<std::string>(module) : std::nullopt;
+    setenv("TEMPOLOT_MEDIA_MODULE", TEMPOLOT_MEDIA_WITHOUT_COMPARISON, 1);
+    const ProgramRun run = Run({"-q", "song.m4a"});
+    if (current)
+        setenv("TEMPOLOT_MEDIA_MODULE", current->c_str(), 1);
+    else
+        unsetenv("TEMPOLOT_MEDIA_MODULE");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("song.m4a: Das FFmpeg-Modul fehlt oder ist zu alt"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(folder / "song.m4a"), song);
 }
 
 }  // namespace
