@@ -175,10 +175,41 @@ TEST_F(Mp4Offsets, TheCheckSeesOneOffsetPointingElsewhere) {
     }
 }
 
-// A 64-bit media data box where ffmpeg leaves room for one (its `free` box before it), and a
-// fragmented file whose `moov` and `mfra` have 64-bit sizes, every offset past the `moov` moved by
-// the 8 bytes more.
+// The box at `box` of `bytes` with every `stco` in it made a `co64` and the boxes around grown;
+// each chunk offset as it was.
+Mp4Bytes WithWideChunkOffsets(const Mp4Bytes& bytes, const TopBox& box) {
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(box.at);
+    const Mp4Bytes payload(from + static_cast<std::ptrdiff_t>(box.header),
+                           from + static_cast<std::ptrdiff_t>(box.size));
+    Mp4Bytes body;
+    if (box.type == "stco") {
+        const uint64_t count = Mp4Field(payload, 4, 4);
+        body.assign(payload.begin(), payload.begin() + 8);
+        body.resize(8 + count * 8);
+        for (uint64_t i = 0; i < count; ++i)
+            SetMp4Field(body, 8 + i * 8, 8, Mp4Field(payload, 8 + i * 4, 4));
+    } else if (box.type == "moov" || box.type == "trak" || box.type == "mdia" ||
+               box.type == "minf" || box.type == "stbl") {
+        for (const TopBox& child : TopBoxes(payload)) {
+            const Mp4Bytes rebuilt = WithWideChunkOffsets(payload, child);
+            body.insert(body.end(), rebuilt.begin(), rebuilt.end());
+        }
+    } else {
+        body = payload;
+    }
+    Mp4Bytes rebuilt(8 + body.size());
+    SetMp4Field(rebuilt, 0, 4, rebuilt.size());
+    std::copy_n(box.type == "stco" ? "co64" : box.type.c_str(), 4, rebuilt.begin() + 4);
+    std::copy(body.begin(), body.end(), rebuilt.begin() + 8);
+    return rebuilt;
+}
+
+// A 64-bit media data box where ffmpeg leaves room for one (its `free` box before it); 64-bit
+// chunk offsets (`co64`) in a `moov` before the media data, which the tag moves; and a fragmented
+// file whose `moov` and `mfra` have 64-bit sizes, every offset past the `moov` moved by the 8
+// bytes more.
 TEST_F(Mp4Offsets, SixtyFourBitBoxesDecodeAsBeforeOnceTagged) {
+    const std::string video = folder / "video.mp4";
     {
         SCOPED_TRACE("a 64-bit mdat");
         const std::string path = Remuxed("video.mp4", {}, "wide.mp4");
@@ -194,6 +225,26 @@ TEST_F(Mp4Offsets, SixtyFourBitBoxesDecodeAsBeforeOnceTagged) {
         std::copy_n("mdat", 4, bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4);
         SetMp4Field(bytes, at + 8, 8, boxes[k + 1].size + 8);
         WriteBytes(path, bytes);
+        ExpectTaggedAlike(path);
+    }
+    {
+        SCOPED_TRACE("64-bit chunk offsets");
+        const std::string path = Remuxed("video.mp4", {"-movflags", "faststart"}, "wide.mp4");
+        const Mp4Bytes narrow = ReadBytes(path);
+        Mp4Bytes wide;
+        for (const TopBox& box : TopBoxes(narrow)) {
+            const Mp4Bytes rebuilt = WithWideChunkOffsets(narrow, box);
+            wide.insert(wide.end(), rebuilt.begin(), rebuilt.end());
+        }
+        const uint64_t growth = wide.size() - narrow.size();
+        const std::vector<std::size_t> tables = TypePlaces(wide, "co64");
+        ASSERT_EQ(tables.size(), 2u) << "picture and sound";
+        for (const std::size_t co64 : tables)
+            for (uint64_t i = 0; i < Mp4Field(wide, co64 + 8, 4); ++i)
+                SetMp4Field(wide, co64 + 12 + i * 8, 8,
+                            Mp4Field(wide, co64 + 12 + i * 8, 8) + growth);
+        WriteBytes(path, wide);
+        ASSERT_EQ(DecodeStreams(path), DecodeStreams(video));
         ExpectTaggedAlike(path);
     }
     {
