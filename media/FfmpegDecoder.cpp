@@ -1,5 +1,6 @@
 #include "media/FfmpegDecoder.h"
 
+#include "media/FfmpegInput.h"
 #include "media/FfmpegIo.h"
 
 extern "C" {
@@ -7,7 +8,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 }
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,26 +26,18 @@ constexpr int64_t kShortfallAllowed = 4096;
 
 class FfmpegDecoder : public MediaDecoder {
 public:
-    explicit FfmpegDecoder(int descriptor) : place_{descriptor} {}
+    explicit FfmpegDecoder(int descriptor) : input_(descriptor) {}
     ~FfmpegDecoder() override {
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
-        avformat_close_input(&format_);
-        if (io_) av_freep(&io_->buffer);
-        avio_context_free(&io_);
     }
 
     // Whether the container is known; `why` says what else kept it from being read.
     bool Open(std::string& why) {
-        constexpr int kBufferBytes = 1 << 16;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
-        io_ = avio_alloc_context(buffer, kBufferBytes, 0, this, &ReadPacket, nullptr, &SeekTo);
-        format_ = avformat_alloc_context();
-        if (!io_ || !format_) throw std::bad_alloc();
-        format_->pb = io_;
-        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0 || !Taken()) return false;
+        if (input_.Open() < 0) return false;
+        format_ = input_.format();
+        if (!Taken()) return false;
         try {
             why = Prepare();
         } catch (const std::runtime_error& error) {  // a stream broken within its first frames
@@ -118,21 +110,6 @@ private:
     int64_t PendingFrames() const {
         return info_.channels == 0 ? 0
                                    : static_cast<int64_t>((pending_.size() - pendingAt_) / Channels());
-    }
-
-    static int ReadPacket(void* self, uint8_t* into, int bytes) {
-        auto* decoder = static_cast<FfmpegDecoder*>(self);
-        ssize_t got;
-        do {
-            got = pread(decoder->place_.descriptor, into, static_cast<size_t>(bytes), decoder->place_.offset);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) return AVERROR(errno);
-        if (got == 0) return AVERROR_EOF;
-        decoder->place_.offset += got;
-        return static_cast<int>(got);
-    }
-    static int64_t SeekTo(void* self, int64_t offset, int whence) {
-        return static_cast<FfmpegDecoder*>(self)->place_.Seek(offset, whence);
     }
 
     // Only the containers libsndfile has no reader for: a WAV, AIFF or Ogg file that libsndfile
@@ -357,9 +334,8 @@ private:
         return done;
     }
 
-    DescriptorPlace place_;
-    AVIOContext* io_ = nullptr;
-    AVFormatContext* format_ = nullptr;
+    FfmpegInput input_;
+    AVFormatContext* format_ = nullptr;  // the input's
     AVStream* stream_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;

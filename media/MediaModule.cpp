@@ -2,6 +2,7 @@
 
 #include "media/FfmpegDecoder.h"
 #include "media/FfmpegEncoder.h"
+#include "media/FfmpegPackets.h"
 
 extern "C" __attribute__((visibility("default"))) std::unique_ptr<MediaDecoder> TempolotOpenMedia(
     int descriptor, std::string& why) {
@@ -11,4 +12,9 @@ extern "C" __attribute__((visibility("default"))) std::unique_ptr<MediaDecoder> 
 extern "C" __attribute__((visibility("default"))) std::unique_ptr<MediaEncoder> TempolotWriteMedia(
     int descriptor, const MediaTargetFormat& format, std::string& why) {
     return OpenFfmpegEncoder(descriptor, format, why);
+}
+
+extern "C" __attribute__((visibility("default"))) bool TempolotSamePackets(int one, int other,
+                                                                           std::string& why) {
+    return SameFfmpegPackets(one, other, why);
 }

@@ -1,6 +1,7 @@
 // The entries of the module that holds FFmpeg's decoders and encoders: one opens a song on a
-// descriptor that stays the caller's, or says in `why` (FFmpeg's words) why not; the other
-// starts an M4A on a descriptor, or says why it cannot.
+// descriptor that stays the caller's, or says in `why` (FFmpeg's words) why not; one starts an
+// M4A on a descriptor, or says why it cannot; one compares two files' streams and packets as a
+// player reads them (FfmpegPackets.h), `why` saying where they differ.
 #pragma once
 
 #include <memory>
@@ -17,3 +18,6 @@ inline constexpr const char* kMediaTargetEntry = "TempolotWriteMedia";
 using MediaTargetEntry = std::unique_ptr<MediaEncoder> (*)(int descriptor,
                                                            const MediaTargetFormat& format,
                                                            std::string& why);
+
+inline constexpr const char* kMediaPacketsEntry = "TempolotSamePackets";
+using MediaPacketsEntry = bool (*)(int one, int other, std::string& why);

@@ -23,8 +23,8 @@
 #include "platform/ReplacementFile.h"
 #include "soundfile/SoundFile.h"
 #include "soundfile/SoundFileMessages.h"
+#include "tagging/SameDecoding.h"
 #include "tagging/TaggingMessages.h"
-#include "tags/AudioBytes.h"
 #include "tags/BpmTag.h"
 
 using namespace tagging_messages;
@@ -207,8 +207,7 @@ TaggedBpm TagBpm(const std::string& path, const TagBpmOptions& options, Progress
     // The real run's copy beside the file takes that much room: told as its write would tell it.
     if (options.dryRun && !ReplacementFile::HasRoom(path, copy.Size()))
         throw TargetError::Failed(ENOSPC);
-    if (!SameAudioBytes(source.descriptor(), copy.descriptor(), container))
-        throw Refused(kAudioChanged);
+    CheckSameDecoding(source.descriptor(), copy.descriptor(), container);
     // Another name would keep the old bytes after a rename, another user's file would become
     // the tagger's: the changed bytes go in place, and only where nothing else moves.
     const bool linked = status.st_nlink > 1;

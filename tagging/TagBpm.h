@@ -1,12 +1,13 @@
 // A song's tempo written into its own BPM tag, in place, without converting anything: detected
 // (DetectTempo, in `range`), left alone where the file already holds a BPM (unless forced) or
 // where the detection is unsure (its confidence below kSteadyConfidence, as --detect reads it)
-// or refuses, and otherwise written by BpmTag's rules into a copy of the file beside it, whose
-// audio is checked frame for frame against the old file's before it replaces it (ReplacementFile:
-// its mode, owner, group and extended attributes kept, a symbolic link written through). A file
-// with more than one name (hard links), or whose owner a copy could not have (another user's,
-// tagged by a member of its group), is written in place instead, and only where the new tag
-// takes the room the old one took (the file's bytes outside the tag stay where they are). A
+// or refuses, and otherwise written by BpmTag's rules into a copy of the file beside it, which is
+// checked to play as the old file did (SameDecoding: an MP4's every stream, a video's too) before
+// it replaces it (ReplacementFile: its mode, owner, group and extended attributes kept, a
+// symbolic link written through). A file with more than one name (hard links), or whose owner a
+// copy could not have (another user's, tagged by a member of its group), is written in place
+// instead, and only where the new tag takes the room the old one took (the file's bytes outside
+// the tag stay where they are). A
 // read-only, immutable or append-only file, one in a read-only folder and one that another
 // program holds open for writing are left as they were; so is one that another program changes
 // while it is tagged (a read lease hears its opening for writing, and the file's identity, times

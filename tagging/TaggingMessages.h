@@ -10,6 +10,13 @@ inline constexpr const char* kNoTagContainer = "Dieses Format hat kein BPM-Tag";
 inline constexpr const char* kNotTagged = "Das BPM-Tag ließ sich nicht schreiben";
 inline constexpr const char* kAudioChanged =
     "Beim Schreiben des Tags hätte sich der Klang verändert: die Datei bleibt, wie sie war";
+// Where FFmpeg reads the tagged copy otherwise.
+inline constexpr const char* kPlaybackChanged =
+    "Beim Schreiben des Tags hätte sich verändert, was ein Player liest (%s): die Datei bleibt, "
+    "wie sie war";
+inline constexpr const char* kUncheckable =
+    "Das FFmpeg-Modul fehlt oder ist zu alt, um zu prüfen, ob die Datei mit dem Tag noch gleich "
+    "abspielt: die Datei bleibt, wie sie war";
 inline constexpr const char* kReadOnly = "Die Datei ist schreibgeschützt";
 inline constexpr const char* kFolderReadOnly = "Der Ordner der Datei ist schreibgeschützt";
 inline constexpr const char* kImmutable =

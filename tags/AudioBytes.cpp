@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tags/Mp4Boxes.h"
+#include "tags/Mp4Offsets.h"
+
 namespace {
 
 constexpr std::size_t kPiece = 1 << 20;
@@ -113,29 +116,26 @@ std::optional<std::vector<Stretch>> Chunks(int descriptor, bool aiff,
     return found;
 }
 
-// MP4's boxes at the top level, and the media data ones' payloads.
+// The payloads of MP4's media data boxes at the top level.
 std::optional<std::vector<Stretch>> Mp4(int descriptor) {
+    const std::optional<std::vector<Mp4Box>> boxes = Mp4TopBoxes(descriptor);
+    if (!boxes) return std::nullopt;
     std::vector<Stretch> found;
-    const int64_t size = SizeOf(descriptor);
-    for (int64_t at = 0; at + 8 <= size;) {
-        const Bytes box = Read(descriptor, at, 16);
-        if (box.size() < 8) break;
-        int64_t length = Big32(box.data());
-        int64_t header = 8;
-        if (length == 1 && box.size() == 16) {
-            length = static_cast<int64_t>(uint64_t{Big32(box.data() + 8)} << 32 |
-                                          Big32(box.data() + 12));
-            header = 16;
-        } else if (length == 0) {
-            length = size - at;
-        }
-        if (length < header) return std::nullopt;
-        if (std::memcmp(box.data() + 4, "mdat", 4) == 0)
-            found.push_back({at + header, std::min(length, size - at) - header});
-        at += length;
-    }
+    for (const Mp4Box& box : *boxes)
+        if (box.type == "mdat") found.push_back({box.payload(), box.size - box.header});
     if (found.empty()) return std::nullopt;
     return found;
+}
+
+// Whether every offset of `other` points at the bytes that the same offset of `one` points at.
+bool SameMp4Offsets(int one, int other) {
+    const std::optional<Mp4Offsets> a = ReadMp4Offsets(one), b = ReadMp4Offsets(other);
+    if (!a || !b) return false;
+    const std::optional<std::vector<uint64_t>> moved = MovedMp4Offsets(*a, *b);
+    if (!moved) return false;
+    for (std::size_t i = 0; i < moved->size(); ++i)
+        if ((*moved)[i] != b->offsets[i].value) return false;
+    return true;
 }
 
 // An Ogg stream's packets but its comment header (the second), each page's granule position
@@ -212,5 +212,6 @@ bool SameAudioBytes(int one, int other, TagContainer container) {
         return a && b && *a == *b;
     }
     const auto a = StretchesOf(one, container), b = StretchesOf(other, container);
+    if (container == TagContainer::kMp4 && !SameMp4Offsets(one, other)) return false;
     return a && b && SameStretches(one, *a, other, *b);
 }

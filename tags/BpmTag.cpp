@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "tags/DescriptorStream.h"
+#include "tags/Mp4Offsets.h"
 
 using namespace TagLib;
 
@@ -184,10 +185,12 @@ bool SaveBpmTag(DescriptorStream& stream, TagContainer container, double bpm) {
             return file.save();
         }
         case TagContainer::kMp4: {
+            // TagLib leaves most of a fragmented file's offsets behind when the tag grows.
+            const std::optional<Mp4Offsets> offsets = ReadMp4Offsets(stream.descriptor());
             MP4::File file(&stream, false);
-            if (!file.isValid()) return false;
+            if (!offsets || !file.isValid()) return false;
             file.tag()->setItem("tmpo", MP4::Item(static_cast<int>(std::llround(bpm))));
-            return file.save();
+            return file.save() && MendMp4Offsets(stream, *offsets);
         }
     }
     return false;

@@ -15,6 +15,7 @@ public:
     DescriptorStream(int descriptor, bool writable)
         : descriptor_(descriptor), writable_(writable) {}
 
+    int descriptor() const { return descriptor_; }
     // Whether a read, write or move failed or fell short.
     bool failed() const { return failed_; }
     // The system's error number of the first write or truncation that failed (ENOSPC for one
