@@ -3,6 +3,7 @@
 // the command line, runs them, shows progress and errors, and ends with 0 (all done), 1 (any
 // failed), 2 (usage error) or 128 + the signal that stopped it, SIGPIPE for an output that
 // nobody reads any more (as it would end a program that did not catch it).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -310,6 +311,16 @@ std::string TagSummary(const TagCounts& counts, const BatchResult& result, bool 
     return summary;
 }
 
+// Whether the bars are drawn: on a terminal, unless result lines go into a pipe while they are
+// drawn, for what reads it (tee, head) may write them to the same terminal, behind the back of
+// the bars' redrawing, which would erase them.
+bool BarsDrawn(const Arguments& a) {
+    if (isatty(STDERR_FILENO) != 1) return false;
+    struct stat output {};
+    return !a.tagBpm || fstat(STDOUT_FILENO, &output) != 0 ||
+           !(S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
+}
+
 // The end of a run: its summary (if any), then the end a stop asks for, or the status that says
 // whether all went well, standard output included.
 int Ended(ProgressDisplay& display, const std::optional<std::string>& summary,
@@ -364,7 +375,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    ProgressDisplay display(errors, isatty(STDERR_FILENO) == 1, arguments.quiet);
+    ProgressDisplay display(errors, BarsDrawn(arguments), arguments.quiet);
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     const bool reading = arguments.detect || arguments.beats;
