@@ -116,8 +116,7 @@ inline bool SignalPending(pid_t pid, int signal) {
     const auto pending = [&](const std::filesystem::path& status, const std::string& field) {
         std::ifstream in(status);
         for (std::string line; std::getline(in, line);)
-            if (line.rfind(field, 0) == 0)
-                return (std::stoull(line.substr(field.size()), nullptr, 16) & bit) != 0;
+            if (line.rfind(field, 0) == 0) return (std::stoull(line.substr(field.size()), nullptr, 16) & bit) != 0;
         return false;
     };
     const std::filesystem::path process = "/proc/" + std::to_string(pid);
@@ -132,8 +131,8 @@ inline bool SignalPending(pid_t pid, int signal) {
 // "wait_for_partner", say, opening a pipe that nobody writes.
 inline bool WaitsIn(pid_t pid, const std::string& where) {
     std::error_code gone;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", gone)) {
+    for (const auto& task : std::filesystem::directory_iterator(
+             "/proc/" + std::to_string(pid) + "/task", gone)) {
         std::ifstream in(task.path() / "wchan");
         std::string function;
         if (std::getline(in, function) && function == where) return true;
