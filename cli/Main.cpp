@@ -3,10 +3,12 @@
 // the command line, runs them, shows progress and errors, and ends with 0 (all done), 1 (any
 // failed), 2 (usage error) or 128 + the signal that stopped it, SIGPIPE for an output that
 // nobody reads any more (as it would end a program that did not catch it).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -88,11 +90,11 @@ constexpr const char* kHelp =
     "                        Kommentare mit bis zu drei Nachkommastellen); je Datei eine\n"
     "                        Zeile DATEI<TAB>ALT<TAB>NEU; Dateien mit BPM-Tag bleiben\n"
     "                        ohne -f, wie sie sind, unsichere Tempi werden nicht\n"
-    "                        geschrieben; nur das Tag ändert sich\n"
+    "                        geschrieben; nur das Tag ändert sich; jede Datei einmal,\n"
+    "                        wie oft sie auch genannt ist\n"
     "      --dry-run         mit --tag-bpm: nichts schreiben, nur sagen, was\n"
     "  -r, --recursive       mit --tag-bpm: Ordner durchsuchen; was kein Klang ist (auch\n"
-    "                        Videos und die ._-Dateien von macOS), wird still übergangen;\n"
-    "                        jede Datei, wie oft auch genannt, einmal\n"
+    "                        Videos und die ._-Dateien von macOS), wird still übergangen\n"
     "      --start ZEIT      nur den Abschnitt ab ZEIT der Quelle schreiben (Sekunden\n"
     "                        oder M:SS,s); auch mit --straighten\n"
     "      --end ZEIT        nur den Abschnitt bis ZEIT der Quelle schreiben\n"
@@ -104,7 +106,6 @@ constexpr const char* kHelp =
     "  -q, --quiet           keine Fortschrittsanzeige und keine Zeile je Datei\n"
     "  -h, --help            diese Hilfe anzeigen und beenden\n"
     "      --version         die Versionsnummer anzeigen und beenden\n"
-    "\n"
     "\n"
     "In den Zeilen der Standardausgabe stehen Tabulator, Zeilenumbruch und Backslash\n"
     "in Namen und Werten als \\t, \\n und \\\\ (andere Steuerzeichen oktal, etwa \\033);\n"
@@ -311,6 +312,20 @@ std::string TagSummary(const TagCounts& counts, const BatchResult& result, bool 
     return summary;
 }
 
+std::string OutputFailed(int code) {
+    return std::string("tempolot-convert: Standardausgabe: ") + InOutError(code).what();
+}
+
+// The help or the version on standard output, the write checked as every other.
+int Inform(std::FILE* errors, const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    const int failure = errno != 0 ? errno : EIO;
+    if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
+    std::fprintf(errors, "%s\n", OutputFailed(failure).c_str());
+    return 1;
+}
+
 // Whether the bars are drawn: on a terminal, unless result lines go into a pipe while they are
 // drawn, for what reads it (tee, head) may write them to the same terminal, behind the back of
 // the bars' redrawing, which would erase them.
@@ -328,16 +343,30 @@ int Ended(ProgressDisplay& display, const std::optional<std::string>& summary,
     if (summary) display.Say(*summary);
     if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
     if (const int failure = display.PrintFailure(); failure != 0) {
-        display.Say(std::string("tempolot-convert: Standardausgabe: ") +
-                    InOutError(failure).what());
+        display.Say(OutputFailed(failure));
         return 1;
     }
     return result.failed > 0 ? 1 : 0;
 }
 
+// A standard descriptor closed when the program began (`>&-`) would be the next file opened, and
+// lines meant for it would go into a song. Each gets /dev/null opened the other way round, so
+// that using it fails as using a closed one does (EBADF), which the lines' checks then say.
+void OccupyClosedStandardDescriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened > descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    OccupyClosedStandardDescriptors();
     std::FILE* const errors = SilenceLibraryNotes();
     CatchStopSignals(
         "tempolot-convert: abgebrochen\n");  // a list on a pipe may be read before any file
@@ -348,14 +377,9 @@ int main(int argc, char** argv) {
     ConversionSet set;
     try {
         arguments = ParseArguments(argc, argv);
-        if (arguments.help) {
-            std::printf("%s%s", kUsage, kHelp);
-            return 0;
-        }
-        if (arguments.version) {
-            std::printf("tempolot-convert %s\n", TEMPOLOT_VERSION);
-            return 0;
-        }
+        if (arguments.help) return Inform(errors, std::string(kUsage) + kHelp);
+        if (arguments.version)
+            return Inform(errors, std::string("tempolot-convert ") + TEMPOLOT_VERSION + "\n");
         CheckRangeWithDetection(arguments);
         CheckPassage(arguments);
         CheckTagging(arguments);

@@ -143,6 +143,33 @@ TEST_F(TagBpmLines, DetectionsMeetingAClosedOutputEndAsStopped) {
     }
 }
 
+// Standard output on a full disk, or closed when the program began (where the next file opened
+// would take its place): the songs are tagged as ever, whole, and the end says why their lines
+// are missing.
+TEST_F(TagBpmLines, AnOutputThatCannotBeWrittenIsSaid) {
+    const std::string packets = AudioPacketsChecksum(folder / "song.mp3");
+    const struct {
+        const char* redirection;
+        const char* said;
+    } cases[] = {{">/dev/full", "Zu wenig Speicherplatz"},
+                 {">&-", "Nicht geöffnet (eine geschlossene Ausgabe?)"}};
+    for (const auto& [redirection, said] : cases) {
+        SCOPED_TRACE(redirection);
+        Copy("song.mp3", {"a.mp3", "b.mp3"});
+        const ProgramRun run = RunProgram("/bin/sh",
+                                          {"-c", std::string("exec \"$0\" \"$@\" ") + redirection,
+                                           kProgram, "--tag-bpm", "a.mp3", "b.mp3"},
+                                          "", folder.path().string());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, std::string("2 geschrieben, 0 belassen, 0 abgelehnt (0 unsicher)\n") +
+                               "tempolot-convert: Standardausgabe: " + said + "\n");
+        for (const char* song : {"a.mp3", "b.mp3"}) {
+            EXPECT_NE(ProbedTags(folder / song).find("tbpm=124\n"), std::string::npos) << song;
+            EXPECT_EQ(AudioPacketsChecksum(folder / song), packets) << song;
+        }
+    }
+}
+
 // Names with a tab, a newline, a carriage return or a backslash, and an old BPM with a tab: each
 // line holds its fields, each field reads back as it was, as a script reads it; a plain name
 // stays as it is.
