@@ -200,7 +200,8 @@ TEST_F(TagBpmLines, NamesAndValuesWithTabsNewlinesAndBackslashesReadBack) {
     for (const std::string& file : files) EXPECT_EQ(old.count(file), 1u) << file;
     EXPECT_EQ(old["old.flac"], "124\t(gezählt)");
     EXPECT_EQ(old["a\tb.flac"], "");
-    EXPECT_NE(tagging.out.find("\nÜmläut & Co.flac\t\t124\n"), std::string::npos) << tagging.out;
+    EXPECT_NE(("\n" + tagging.out).find("\nÜmläut & Co.flac\t\t124\n"), std::string::npos)
+        << tagging.out;
 
     args = {"--detect"};
     args.insert(args.end(), files.begin(), files.end());
