@@ -37,9 +37,11 @@ private:
     const std::atomic<int>& stop_;
 };
 
-// Whether the task succeeded; an error is said for the file it is about.
-bool RunOne(const std::string& file, std::size_t index, ProgressDisplay& display,
-            const std::atomic<int>& stop, const FileTask& task) {
+enum class Outcome { kDone, kFailed, kStopped };
+
+// An error is said for the file it is about.
+Outcome RunOne(const std::string& file, std::size_t index, ProgressDisplay& display,
+               const std::atomic<int>& stop, const FileTask& task) {
     ProgressDisplay::Bar* bar = display.Begin(file);
     BarSink sink(display, bar, file, stop);
     std::string line;
@@ -48,17 +50,17 @@ bool RunOne(const std::string& file, std::size_t index, ProgressDisplay& display
     } catch (const FileError& error) {
         display.Finish(bar, "");
         display.Say(std::string(kProgram) + ": " + error.file() + ": " + error.what());
-        return false;
+        return Outcome::kFailed;
     } catch (const std::exception& error) {  // the converter's German messages
         display.Finish(bar, "");
         display.Say(std::string(kProgram) + ": " + file + ": " + error.what());
-        return false;
+        return Outcome::kFailed;
     } catch (const Stopped&) {
         display.Finish(bar, "");
-        return false;
+        return Outcome::kStopped;
     }
     display.Finish(bar, line);
-    return true;
+    return Outcome::kDone;
 }
 
 }  // namespace
@@ -75,9 +77,10 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs, ProgressDi
         while (next < files.size() && stop.load() == 0) {
             const std::size_t index = next++;
             lock.unlock();
-            const bool done = RunOne(files[index], index, display, stop, task);
+            const Outcome outcome = RunOne(files[index], index, display, stop, task);
             lock.lock();
-            ++(done ? result.done : result.failed);
+            if (outcome == Outcome::kDone) ++result.done;
+            if (outcome == Outcome::kFailed) ++result.failed;
         }
         --running;
         changed.notify_all();
@@ -96,5 +99,6 @@ BatchResult RunBatch(const std::vector<std::string>& files, int jobs, ProgressDi
         }
     }
     for (std::thread& w : workers) w.join();
+    result.left = static_cast<int>(files.size()) - result.done - result.failed;
     return result;
 }

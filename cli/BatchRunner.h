@@ -16,6 +16,7 @@
 struct BatchResult {
     int done = 0;
     int failed = 0;
+    int left = 0;  // stopped midway or never begun
 };
 
 // An error about another file than the one worked on: an existing target, say.

@@ -1,16 +1,19 @@
 // tempolot-convert: the tempo converter on the command line, for one file or a whole set, and
 // the tempo detection for scripts. A thin shell over ConvertWaveTempo and DetectTempo: it reads
 // the command line, runs them, shows progress and errors, and ends with 0 (all done), 1 (any
-// failed), 2 (usage error) or 128 + the signal that stopped it.
+// failed), 2 (usage error) or 128 + the signal that stopped it, SIGPIPE for an output that
+// nobody reads any more (as it would end a program that did not catch it).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -19,12 +22,16 @@
 #include "cli/Arguments.h"
 #include "cli/BatchRunner.h"
 #include "cli/ConversionSet.h"
+#include "cli/EscapedField.h"
+#include "cli/FolderNonAudio.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/TaggedFiles.h"
 #include "cli/UsageError.h"
 #include "converter/ConvertWaveTempo.h"
 #include "converter/TagCarrying.h"
+#include "platform/Exceptions.h"
 #include "platform/LibraryNotes.h"
+#include "platform/Messages.h"
 #include "platform/Refused.h"
 #include "platform/ReplacementFile.h"
 #include "platform/StopSignals.h"
@@ -83,9 +90,11 @@ constexpr const char* kHelp =
     "                        Kommentare mit bis zu drei Nachkommastellen); je Datei eine\n"
     "                        Zeile DATEI<TAB>ALT<TAB>NEU; Dateien mit BPM-Tag bleiben\n"
     "                        ohne -f, wie sie sind, unsichere Tempi werden nicht\n"
-    "                        geschrieben; nur das Tag ändert sich\n"
+    "                        geschrieben; nur das Tag ändert sich; jede Datei einmal,\n"
+    "                        wie oft sie auch genannt ist\n"
     "      --dry-run         mit --tag-bpm: nichts schreiben, nur sagen, was\n"
-    "  -r, --recursive       mit --tag-bpm: Ordner durchsuchen\n"
+    "  -r, --recursive       mit --tag-bpm: Ordner durchsuchen; was kein Klang ist (auch\n"
+    "                        Videos und die ._-Dateien von macOS), wird still übergangen\n"
     "      --start ZEIT      nur den Abschnitt ab ZEIT der Quelle schreiben (Sekunden\n"
     "                        oder M:SS,s); auch mit --straighten\n"
     "      --end ZEIT        nur den Abschnitt bis ZEIT der Quelle schreiben\n"
@@ -98,8 +107,14 @@ constexpr const char* kHelp =
     "  -h, --help            diese Hilfe anzeigen und beenden\n"
     "      --version         die Versionsnummer anzeigen und beenden\n"
     "\n"
+    "In den Zeilen der Standardausgabe stehen Tabulator, Zeilenumbruch und Backslash\n"
+    "in Namen und Werten als \\t, \\n und \\\\ (andere Steuerzeichen oktal, etwa \\033);\n"
+    "printf '%b' gibt sie zurück.\n"
+    "\n"
     "Exit-Status: 0, wenn alle Dateien umgewandelt sind; 1, wenn eine fehlschlug;\n"
-    "2 bei falschem Aufruf; 130 nach Strg-C, 143 nach SIGTERM.\n";
+    "2 bei falschem Aufruf; 130 nach Strg-C, 143 nach SIGTERM.\n"
+    "141, wenn niemand mehr die Ausgabe liest (wie hinter | head -1): angehalten wie\n"
+    "nach Strg-C, mit der Zusammenfassung.\n";
 
 int UsageFailure(std::FILE* errors, const std::string& message) {
     std::fprintf(errors, "tempolot-convert: %s\n%s'tempolot-convert --help' zeigt mehr.\n",
@@ -169,18 +184,21 @@ BatchResult PrintEach(const std::vector<std::string>& files, int jobs, ProgressD
             said[i] = lines(files[i], sink);
             return std::string();
         });
-    for (const std::string& text : said) std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    std::string all;
+    for (const std::string& text : said) all += text;
+    display.Print(stdout, all);
     return result;
 }
 
 std::string TempoLine(const std::string& file, const TempoEstimate& estimate) {
-    return Printed("%s\t%.3f\t%.2f\n", file.c_str(), estimate.bpm, estimate.confidence);
+    return Printed("%s\t%.3f\t%.2f\n", EscapedField(file).c_str(), estimate.bpm,
+                   estimate.confidence);
 }
 
 std::string BeatLines(const std::string& file, const std::vector<double>& beats) {
+    const std::string field = EscapedField(file);
     std::string lines;
-    for (const double beat : beats) lines += Printed("%s\t%.3f\n", file.c_str(), beat);
+    for (const double beat : beats) lines += Printed("%s\t%.3f\n", field.c_str(), beat);
     return lines;
 }
 
@@ -241,7 +259,7 @@ BatchResult Convert(const std::vector<Conversion>& conversions, const ConvertOpt
 // Each file's tempo into its own BPM tag; each file's line on standard output whole, as it is
 // done (under -j, never another's within it).
 struct TagCounts {
-    std::atomic<int> written{0}, leftAlone{0}, unsure{0}, skipped{0};
+    std::atomic<int> written{0}, leftAlone{0}, unsure{0};
 };
 BatchResult TagEach(const std::vector<TaggedFile>& files, const Arguments& arguments, int jobs,
                     ProgressDisplay& display, TagCounts& counts) {
@@ -249,39 +267,35 @@ BatchResult TagEach(const std::vector<TaggedFile>& files, const Arguments& argum
     for (const TaggedFile& f : files) names.push_back(f.path);
     const TagBpmOptions options{arguments.dryRun, arguments.force,
                                 arguments.range.value_or(TempoRange{})};
-    std::mutex printing;
-    const auto say = [&](const std::string& line) {
-        const std::lock_guard lock(printing);
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
+    const auto say = [&](const TaggedFile& file, const std::string& old, const std::string& now,
+                         const std::string& why) {
+        std::string line = EscapedField(file.path);
+        line.append("\t").append(EscapedField(old)).append("\t").append(now);
+        if (!why.empty()) line.append("\t").append(EscapedField(why));
+        display.Print(stdout, line.append("\n"));
     };
     return RunBatch(names, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
         const TaggedFile& file = files[i];
         if (file.folder) throw Refused("Das ist ein Ordner; -r durchsucht ihn");
-        if (file.found && !AudioName(file.path)) {
-            try {
-                ReadSongLength(file.path);
-            } catch (const Exception&) {
-                ++counts.skipped;  // no audio, found in a folder: not this command's business
-                return std::string();
-            }
-        }
+        if (file.temporary)
+            throw Refused("Das ist eine Zwischendatei von tempolot-convert, kein Lied");
+        if (file.found && PassedOverInFolders(file.path)) return std::string();
         try {
             const TaggedBpm tagged = TagBpm(file.path, options, sink);
             const std::string old = tagged.old.value_or("");
             if (!tagged.now) {
                 ++counts.leftAlone;
-                say(file.path + "\t" + old + "\t\tbelassen: hat schon ein BPM-Tag\n");
+                say(file, old, "", "belassen: hat schon ein BPM-Tag");
             } else {
                 ++counts.written;
-                say(file.path + "\t" + old + "\t" + *tagged.now + "\n");
+                say(file, old, *tagged.now, "");
             }
         } catch (const UnsureTempo& error) {
             ++counts.unsure;
-            say(file.path + "\t\t\tabgelehnt: " + error.what() + "\n");
+            say(file, "", "", std::string("abgelehnt: ") + error.what());
             throw;
         } catch (const Exception& error) {
-            say(file.path + "\t\t\tabgelehnt: " + error.what() + "\n");
+            say(file, "", "", std::string("abgelehnt: ") + error.what());
             throw;
         }
         return std::string();
@@ -289,30 +303,83 @@ BatchResult TagEach(const std::vector<TaggedFile>& files, const Arguments& argum
 }
 
 std::string TagSummary(const TagCounts& counts, const BatchResult& result, bool dryRun) {
-    return std::to_string(counts.written.load()) +
-           (dryRun ? " würden geschrieben, " : " geschrieben, ") +
-           std::to_string(counts.leftAlone.load()) + " belassen, " + std::to_string(result.failed) +
-           " abgelehnt (" + std::to_string(counts.unsure.load()) + " unsicher)";
+    std::string summary = std::to_string(counts.written.load()) +
+                          (dryRun ? " würden geschrieben, " : " geschrieben, ") +
+                          std::to_string(counts.leftAlone.load()) + " belassen, " +
+                          std::to_string(result.failed) + " abgelehnt (" +
+                          std::to_string(counts.unsure.load()) + " unsicher)";
+    if (result.left > 0) summary += ", " + std::to_string(result.left) + " nicht bearbeitet";
+    return summary;
+}
+
+std::string OutputFailed(int code) {
+    return std::string("tempolot-convert: Standardausgabe: ") + InOutError(code).what();
+}
+
+// The help or the version on standard output, the write checked as every other.
+int Inform(std::FILE* errors, const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    const int failure = errno != 0 ? errno : EIO;
+    if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
+    std::fprintf(errors, "%s\n", OutputFailed(failure).c_str());
+    return 1;
+}
+
+// Whether the bars are drawn: on a terminal, unless result lines go into a pipe while they are
+// drawn, for what reads it (tee, head) may write them to the same terminal, behind the back of
+// the bars' redrawing, which would erase them.
+bool BarsDrawn(const Arguments& a) {
+    if (isatty(STDERR_FILENO) != 1) return false;
+    struct stat output {};
+    return !a.tagBpm || fstat(STDOUT_FILENO, &output) != 0 ||
+           !(S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
+}
+
+// The end of a run: its summary (if any), then the end a stop asks for, or the status that says
+// whether all went well, standard output included.
+int Ended(ProgressDisplay& display, const std::optional<std::string>& summary,
+          const BatchResult& result) {
+    if (summary) display.Say(*summary);
+    if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
+    if (const int failure = display.PrintFailure(); failure != 0) {
+        display.Say(OutputFailed(failure));
+        return 1;
+    }
+    return result.failed > 0 ? 1 : 0;
+}
+
+// A standard descriptor closed when the program began (`>&-`) would be the next file opened, and
+// lines meant for it would go into a song. Each gets /dev/null opened the other way round, so
+// that using it fails as using a closed one does (EBADF), which the lines' checks then say.
+void OccupyClosedStandardDescriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened > descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    OccupyClosedStandardDescriptors();
     std::FILE* const errors = SilenceLibraryNotes();
     CatchStopSignals(
         "tempolot-convert: abgebrochen\n");  // a list on a pipe may be read before any file
+    static const std::string closedOutput =
+        std::string("tempolot-convert: abgebrochen: ") + kReaderGone + "\n";
+    StopWhenOutputCloses(closedOutput.c_str());
     Arguments arguments;
     ConversionSet set;
     try {
         arguments = ParseArguments(argc, argv);
-        if (arguments.help) {
-            std::printf("%s%s", kUsage, kHelp);
-            return 0;
-        }
-        if (arguments.version) {
-            std::printf("tempolot-convert %s\n", TEMPOLOT_VERSION);
-            return 0;
-        }
+        if (arguments.help) return Inform(errors, std::string(kUsage) + kHelp);
+        if (arguments.version)
+            return Inform(errors, std::string("tempolot-convert ") + TEMPOLOT_VERSION + "\n");
         CheckRangeWithDetection(arguments);
         CheckPassage(arguments);
         CheckTagging(arguments);
@@ -332,7 +399,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    ProgressDisplay display(errors, isatty(STDERR_FILENO) == 1, arguments.quiet);
+    ProgressDisplay display(errors, BarsDrawn(arguments), arguments.quiet);
     const int jobs = arguments.jobs.value_or(
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     const bool reading = arguments.detect || arguments.beats;
@@ -340,9 +407,7 @@ int main(int argc, char** argv) {
         const std::vector<TaggedFile> tagged = TaggedFiles(arguments.operands, arguments.recursive);
         TagCounts counts;
         const BatchResult result = TagEach(tagged, arguments, jobs, display, counts);
-        if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
-        display.Say(TagSummary(counts, result, arguments.dryRun));
-        return result.failed > 0 ? 1 : 0;
+        return Ended(display, TagSummary(counts, result, arguments.dryRun), result);
     }
     const std::size_t files = reading ? arguments.operands.size() : set.conversions.size();
     const TempoRange range = arguments.range.value_or(TempoRange{});
@@ -365,7 +430,9 @@ int main(int argc, char** argv) {
                           arguments.start, arguments.end},
                          jobs, display);
     }
-    if (const int signal = StopSignal().load(); signal != 0) EndStopped(signal);
-    if (files > 1) display.Say(Summary(result, files, reading ? "erkannt" : "umgewandelt"));
-    return result.failed > 0 ? 1 : 0;
+    return Ended(display,
+                 files > 1
+                     ? std::optional(Summary(result, files, reading ? "erkannt" : "umgewandelt"))
+                     : std::nullopt,
+                 result);
 }

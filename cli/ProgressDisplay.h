@@ -1,7 +1,10 @@
-// What tempolot-convert shows while it works, on standard error. On a terminal: a bar per file
-// being converted (name, percentage, time gone and left), redrawn in place, with the lines of
-// finished files and errors above it. Elsewhere, and with --quiet, no bar; without --quiet one
-// line per finished file. Errors always. Safe to use from several threads.
+// What tempolot-convert shows while it works, on standard error, and the result lines it prints
+// on standard output. On a terminal: a bar per file being worked on (name, percentage, time gone
+// and left), redrawn in place below the lines of finished files, errors and results, and
+// cleared when done; the lines above the bars are never written over, so that what scrolls away
+// can be scrolled back to. No more bars than the terminal has rows for. Elsewhere, and with
+// --quiet, no bar; without --quiet one line per finished file. Errors always. Safe to use from
+// several threads.
 #pragma once
 
 #include <chrono>
@@ -28,6 +31,11 @@ public:
     void Finish(Bar* bar, const std::string& line);
     // An error or the summary: always shown.
     void Say(const std::string& line);
+    // Result lines, each ending in a newline, on `results` (standard output, which may be the
+    // same terminal): the bars go out of their way first.
+    void Print(std::FILE* results, const std::string& lines);
+    // The system's reason (errno) why the first Print failed, 0 while none has.
+    int PrintFailure();
 
     // Draws the bars again where they changed (at most about ten times a second on its own).
     void Redraw();
@@ -35,7 +43,7 @@ public:
 private:
     void Erase();  // the bars drawn, so that a line can take their place
     void Draw();
-    std::string BarLine(const Bar& bar) const;
+    std::string BarLine(const Bar& bar, int width) const;
 
     std::FILE* const out_;
     const bool bars_;
@@ -44,4 +52,5 @@ private:
     std::list<Bar> active_;
     int drawnLines_ = 0;
     Clock::time_point lastDrawn_{};
+    int printFailure_ = 0;
 };

@@ -1,42 +1,77 @@
 #include "cli/TaggedFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
+#include <string_view>
+#include <utility>
 
 namespace fs = std::filesystem;
 
-std::vector<TaggedFile> TaggedFiles(const std::vector<std::string>& operands, bool recursive) {
-    std::vector<TaggedFile> files;
-    for (const std::string& operand : operands) {
-        std::error_code error;
-        if (!fs::is_directory(operand, error)) {
-            files.push_back({operand});
-            continue;
-        }
-        if (!recursive) {
-            files.push_back({operand, false, true});
-            continue;
-        }
-        std::vector<std::string> found;
-        for (fs::recursive_directory_iterator
-                 it(operand, fs::directory_options::skip_permission_denied, error),
-             end;
-             !error && it != end; it.increment(error)) {
-            std::error_code ignored;
-            if (it->is_regular_file(ignored)) found.push_back(it->path().string());
-        }
-        std::sort(found.begin(), found.end());
-        for (std::string& path : found) files.push_back({std::move(path), true});
-    }
-    return files;
+namespace {
+
+// What ReplacementFile puts after the target's name, and how many letters or digits follow it.
+constexpr std::string_view kTemporaryMark = ".tempolot-";
+constexpr std::size_t kUniqueCharacters = 6;
+
+bool TemporaryName(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    if (name.size() < 1 + kTemporaryMark.size() + kUniqueCharacters || name[0] != '.') return false;
+    const std::size_t markAt = name.size() - kUniqueCharacters - kTemporaryMark.size();
+    if (name.compare(markAt, kTemporaryMark.size(), kTemporaryMark) != 0) return false;
+    return std::all_of(name.end() - kUniqueCharacters, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-bool AudioName(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* audio : {".mp3", ".flac", ".ogg", ".oga", ".opus", ".wav", ".aif", ".aiff",
-                              ".m4a", ".mp4", ".alac"})
-        if (extension == audio) return true;
-    return false;
+bool SymbolicLink(const std::string& path) {
+    std::error_code ignored;
+    return fs::is_symlink(path, ignored);
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator
+             it(folder, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && !TemporaryName(it->path().string()))
+            found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+std::vector<TaggedFile> TaggedFiles(const std::vector<std::string>& operands, bool recursive) {
+    std::vector<TaggedFile> named;
+    for (const std::string& operand : operands) {
+        std::error_code error;
+        if (!fs::is_directory(operand, error))
+            named.push_back({operand, false, false, TemporaryName(operand)});
+        else if (!recursive)
+            named.push_back({operand, false, true});
+        else
+            for (std::string& path : FilesBelow(operand)) named.push_back({std::move(path), true});
+    }
+    std::vector<TaggedFile> files;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> seen;  // where in `files`
+    for (TaggedFile& file : named) {
+        struct stat status {};
+        if (stat(file.path.c_str(), &status) != 0) {  // for its error to be said
+            files.push_back(std::move(file));
+            continue;
+        }
+        const auto [at, first] = seen.try_emplace({status.st_dev, status.st_ino}, files.size());
+        if (first)
+            files.push_back(std::move(file));
+        else if (SymbolicLink(files[at->second].path) && !SymbolicLink(file.path))
+            files[at->second] = std::move(file);  // the line names the file, not a link to it
+    }
+    return files;
 }

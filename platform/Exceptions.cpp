@@ -26,6 +26,63 @@ std::string InOutMessage(int code) {
         case EDQUOT:
         case EFBIG:  // the file size limit: for the user, too little space too
             return kDiskFull;
+        case ELOOP:
+            return kLinkLoop;
+        case ENAMETOOLONG:
+            return kNameTooLong;
+        case ENOTDIR:
+            return kPathThroughFile;
+        case EMFILE:
+        case ENFILE:
+            return kTooManyOpenFiles;
+        case ENOMEM:
+            return kMemoryLacking;
+        case EIO:
+            return kDeviceFailed;
+        case ETXTBSY:
+            return kFileInUse;
+        case EBUSY:
+            return kFileBusy;
+        case EAGAIN:  // a lease or a mandatory lock that another program holds
+        case ENOLCK:
+            return kFileLocked;
+        case ESTALE:
+            return kFileGoneOnShare;
+        case ENOTCONN:  // a FUSE mount (sshfs) whose connection dropped
+        case ECONNRESET:
+        case ECONNABORTED:
+        case ETIMEDOUT:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ECOMM:
+        case EREMOTEIO:
+            return kShareUnreachable;
+        case ENXIO:
+        case ENODEV:
+            return kDeviceMissing;
+        case ENOMEDIUM:
+            return kNoMedium;
+        case EOVERFLOW:
+            return kFileTooLarge;
+        case EINVAL:  // a name that FAT or exFAT does not take, say
+        case EOPNOTSUPP:
+            return kNotSupported;
+        case EUCLEAN:
+            return kFileSystemDamaged;
+        case ENOKEY:
+            return kFolderLocked;
+        case ESPIPE:
+            return kOnlyInOrder;
+        case EMLINK:
+            return kTooManyLinks;
+        case EXDEV:
+            return kOtherFileSystem;
+        case EBADF:
+            return kNotOpen;
+        case EPIPE:
+            return kReaderGone;
         default:
             return FillMessage(kInOutError, std::to_string(code));
     }

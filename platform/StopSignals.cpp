@@ -16,7 +16,7 @@ constexpr suseconds_t kGraceMicroseconds = 800'000;
 constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
 
 const char* said = "";
-std::size_t saidLength = 0;
+const char* saidForClosedOutput = "";
 int notice[2] = {-1, -1};
 
 std::atomic<int> requested{0};
@@ -24,7 +24,10 @@ std::atomic<bool> ending{false};
 
 extern "C" void OnStopSignal(int signal) {
     int none = 0;
-    if (!requested.compare_exchange_strong(none, signal)) EndStopped(signal);
+    if (!requested.compare_exchange_strong(none, signal)) {
+        if (signal == SIGPIPE) return;  // the program's own next write to the closed output
+        EndStopped(signal);
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t told = write(notice[1], &byte, 1);
     // setitimer is one system call on Linux, safe here though POSIX does not list it.
@@ -47,10 +50,14 @@ void Catch(int signal, void (*handler)(int)) {
 
 void CatchStopSignals(const char* stoppedLine) {
     said = stoppedLine;
-    saidLength = std::strlen(stoppedLine);
     if (notice[0] < 0 && pipe2(notice, O_CLOEXEC | O_NONBLOCK) != 0) notice[0] = notice[1] = -1;
     for (const int signal : kStops) Catch(signal, OnStopSignal);
     Catch(SIGALRM, OnGraceOver);
+}
+
+void StopWhenOutputCloses(const char* closedLine) {
+    saidForClosedOutput = closedLine;
+    Catch(SIGPIPE, OnStopSignal);
 }
 
 const std::atomic<int>& StopSignal() { return requested; }
@@ -64,12 +71,14 @@ void EndStopped(int signal) {
     sigemptyset(&stops);
     for (const int stop : kStops) sigaddset(&stops, stop);
     sigaddset(&stops, SIGALRM);
+    sigaddset(&stops, SIGPIPE);  // the line below may go to the output that closed
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     if (ending.exchange(true))
         for (;;) pause();  // another thread is ending the program
     RemoveLiveTemporaries();
-    if (saidLength > 0) {
-        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, said, saidLength);
+    const char* const line = signal == SIGPIPE ? saidForClosedOutput : said;
+    if (const std::size_t length = std::strlen(line); length > 0) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
     }
     _exit(128 + signal);
 }

@@ -52,7 +52,8 @@ protected:
 };
 
 std::string MessageOf(int error) {
-    return error == EIO ? "E/A-Fehler 5" : "Zu wenig Speicherplatz";
+    return error == EIO ? "Der Datenträger meldet einen Lese- oder Schreibfehler"
+                        : "Zu wenig Speicherplatz";
 }
 
 TEST_F(InjectedFaultTable, EveryFormatPathAndPointFailsWithItsCauseAndLosesNothing) {

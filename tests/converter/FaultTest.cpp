@@ -108,9 +108,9 @@ protected:
 
 TEST_F(InjectedFaultTest, ReadErrorsAreReported) {
     readFault = {EIO, 16384};
-    EXPECT_EQ(FailedConversion(), "E/A-Fehler 5");
+    EXPECT_EQ(FailedConversion(), "Der Datenträger meldet einen Lese- oder Schreibfehler");
     readFault = {EIO, 0};
-    EXPECT_EQ(FailedConversion(), "E/A-Fehler 5");
+    EXPECT_EQ(FailedConversion(), "Der Datenträger meldet einen Lese- oder Schreibfehler");
 }
 
 TEST_F(InjectedFaultTest, WriteErrorsAreReported) {
@@ -121,7 +121,7 @@ TEST_F(InjectedFaultTest, WriteErrorsAreReported) {
     } cases[] = {{ENOSPC, 16384, "Zu wenig Speicherplatz"},
                  {ENOSPC, 0, "Zu wenig Speicherplatz"},
                  {EDQUOT, 32768, "Zu wenig Speicherplatz"},
-                 {EIO, 16384, "E/A-Fehler 5"},
+                 {EIO, 16384, "Der Datenträger meldet einen Lese- oder Schreibfehler"},
                  {EACCES, 0, "Dateizugriff verweigert"}};
     for (const auto& c : cases) {
         writeFault = {c.error, c.from};

@@ -30,7 +30,7 @@ TEST(RecordFile, OpenReportsTheCauseInGerman) {
               "Datei nicht gefunden");
     WriteBytes(folder / "plain", {1});
     EXPECT_EQ(ErrorMessage([&] { RecordFile::OpenForReading(folder / "plain/x"); }),
-              "E/A-Fehler 20");
+              "Ein Teil des Pfads ist kein Ordner");
 }
 
 TEST(RecordFile, RefusesWhatIsNoRegularFileWithoutWaitingForIt) {
@@ -289,7 +289,7 @@ TEST(ReplacementFile, ListsAnyNumberOfLiveTemporaries) {
 }
 
 TEST(InOutError, NamesOtherCausesByNumber) {
-    EXPECT_STREQ(InOutError(EIO).what(), "E/A-Fehler 5");
+    EXPECT_STREQ(InOutError(EPROTO).what(), "E/A-Fehler 71");
     EXPECT_STREQ(InOutError(ENOSPC).what(), "Zu wenig Speicherplatz");
     EXPECT_STREQ(InOutError(EFBIG).what(), "Zu wenig Speicherplatz");
     EXPECT_STREQ(InOutError::ShortWrite().what(), "Zu wenig Speicherplatz");

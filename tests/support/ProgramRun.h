@@ -38,21 +38,35 @@ inline int Status(pid_t pid) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
-// Reads every descriptor until all are closed; `whileRunning` runs about every 20 ms.
-inline void Drain(std::vector<std::pair<int, std::string*>> sources,
-                  const std::function<void()>& whileRunning) {
+// Whether a reader has read enough and closes its end; asked as reads come and about every 20 ms,
+// so that it may say so on what came or on another state.
+using Enough = std::function<bool(const std::string& read)>;
+
+struct Source {
+    int fd;
+    std::string* text;
+    Enough enough = nullptr;  // none: read to the end
+};
+
+// Reads every descriptor until all are closed, or have given enough; `whileRunning` runs about
+// every 20 ms.
+inline void Drain(std::vector<Source> sources, const std::function<void()>& whileRunning) {
     while (!sources.empty()) {
         std::vector<pollfd> polls;
-        for (const auto& [fd, text] : sources) polls.push_back({fd, POLLIN, 0});
+        for (const Source& source : sources) polls.push_back({source.fd, POLLIN, 0});
         poll(polls.data(), polls.size(), 20);
         if (whileRunning) whileRunning();
         for (std::size_t i = polls.size(); i-- > 0;) {
-            if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            const ssize_t got = read(polls[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sources[i].second->append(buffer, static_cast<std::size_t>(got));
-            } else {
+            bool ended = false;
+            if (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buffer[4096];
+                const ssize_t got = read(polls[i].fd, buffer, sizeof buffer);
+                if (got > 0)
+                    sources[i].text->append(buffer, static_cast<std::size_t>(got));
+                else
+                    ended = true;
+            }
+            if (ended || (sources[i].enough && sources[i].enough(*sources[i].text))) {
                 close(polls[i].fd);
                 sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
             }
@@ -63,10 +77,12 @@ inline void Drain(std::vector<std::pair<int, std::string*>> sources,
 }  // namespace program_run
 
 // Through pipes, in folder `cwd` (empty: this process's); `input` is its standard input.
-// `whileRunning(pid)` may signal it.
+// `whileRunning(pid)` may signal it. Its standard output is read to the end, or until the reader
+// has `enoughOutput` and closes it, as `head -1` does after a line.
 inline ProgramRun RunProgram(const std::string& program, std::vector<std::string> args,
                              const std::string& input = "", const std::string& cwd = "",
-                             const std::function<void(pid_t)>& whileRunning = nullptr) {
+                             const std::function<void(pid_t)>& whileRunning = nullptr,
+                             const program_run::Enough& enoughOutput = nullptr) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
     const std::vector<char*> argv = program_run::Argv(program, args);
@@ -87,7 +103,7 @@ inline ProgramRun RunProgram(const std::string& program, std::vector<std::string
     if (!input.empty()) (void)!write(in[1], input.data(), input.size());
     close(in[1]);
     ProgramRun run;
-    program_run::Drain({{out[0], &run.out}, {err[0], &run.err}},
+    program_run::Drain({{out[0], &run.out, enoughOutput}, {err[0], &run.err}},
                        whileRunning ? std::function<void()>([&] { whileRunning(pid); }) : nullptr);
     run.status = program_run::Status(pid);
     return run;
@@ -133,12 +149,13 @@ inline bool WaitsForEvents(pid_t pid) {
                             call == SYS_epoll_pwait);
 }
 
-// With a pseudo-terminal of 100 columns.
-inline ProgramRun RunProgramOnTerminal(const std::string& program, std::vector<std::string> args) {
+// With a pseudo-terminal, of 100 columns and 30 rows unless told.
+inline ProgramRun RunProgramOnTerminal(const std::string& program, std::vector<std::string> args,
+                                       unsigned short columns = 100, unsigned short rows = 30) {
     const std::vector<char*> argv = program_run::Argv(program, args);
     winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 30;
+    size.ws_col = columns;
+    size.ws_row = rows;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
     if (pid == 0) {
