@@ -103,7 +103,9 @@ constexpr const char* kHelp =
     "                        Tags und Bilder der Quelle, ihr BPM-Tag nennt das Zieltempo\n"
     "  -f, --force           bestehende Zieldateien ersetzen\n"
     "  -j, --jobs N          N Dateien zugleich umwandeln (Vorgabe: Zahl der Prozessoren)\n"
-    "  -q, --quiet           keine Fortschrittsanzeige und keine Zeile je Datei\n"
+    "  -q, --quiet           keine Fortschrittsanzeige und keine Zeile je umgewandelter\n"
+    "                        Datei (die Zeilen von --detect, --beats und --tag-bpm\n"
+    "                        bleiben)\n"
     "  -h, --help            diese Hilfe anzeigen und beenden\n"
     "      --version         die Versionsnummer anzeigen und beenden\n"
     "\n"
@@ -276,11 +278,11 @@ BatchResult TagEach(const std::vector<TaggedFile>& files, const Arguments& argum
     };
     return RunBatch(names, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
         const TaggedFile& file = files[i];
-        if (file.folder) throw Refused("Das ist ein Ordner; -r durchsucht ihn");
-        if (file.temporary)
-            throw Refused("Das ist eine Zwischendatei von tempolot-convert, kein Lied");
         if (file.found && PassedOverInFolders(file.path)) return std::string();
         try {
+            if (file.folder) throw Refused("Das ist ein Ordner; -r durchsucht ihn");
+            if (file.temporary)
+                throw Refused("Das ist eine Zwischendatei von tempolot-convert, kein Lied");
             const TaggedBpm tagged = TagBpm(file.path, options, sink);
             const std::string old = tagged.old.value_or("");
             if (!tagged.now) {

@@ -142,6 +142,7 @@ TEST_F(TagBpmCommand, FoldersAreWalkedAndWhatCannotBeTaggedIsSaid) {
     EXPECT_EQ(folderAlone.status, 1);
     EXPECT_NE(folderAlone.err.find("set: Das ist ein Ordner; -r durchsucht ihn"), std::string::npos)
         << folderAlone.err;
+    EXPECT_EQ(folderAlone.out, "set\t\t\tabgelehnt: Das ist ein Ordner; -r durchsucht ihn\n");
 
     const ProgramRun run = Run({"-q", "-r", "set"});
     EXPECT_EQ(run.status, 1) << run.err;
