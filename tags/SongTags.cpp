@@ -180,9 +180,7 @@ struct SongTags::Content {
             case TagContainer::kMp4: {
                 MP4::File file(stream, false);
                 if (!file.isValid()) break;
-                // trkn and disk as numbers with totals of their own, as Vorbis comments keep
-                // them; a copy into MP4 or ID3 puts them together again.
-                texts = WithTotalsApart(WithFreeformTexts(file.properties(), *file.tag()));
+                texts = WithFreeformTexts(file.properties(), *file.tag());
                 TakeCovers(*file.tag());
                 return;
             }
@@ -195,7 +193,7 @@ namespace {
 
 // The texts as `container` holds them in the copy: its own length and gapless playback (iTunes'
 // count of the encoder's priming and padding), its own tempo, its chapter times; the totals of
-// track and disc with their numbers but in Vorbis comments.
+// track and disc with their numbers but in Vorbis comments, which have fields for them.
 PropertyMap CopyTexts(const PropertyMap& source, TagContainer container, double tempo,
                       double speed) {
     PropertyMap texts = WithMovedChapters(source, speed);

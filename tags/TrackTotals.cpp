@@ -44,17 +44,3 @@ PropertyMap WithTotalsInTheNumbers(PropertyMap texts) {
     }
     return texts;
 }
-
-PropertyMap WithTotalsApart(PropertyMap texts) {
-    for (const Count& count : kCounts) {
-        const std::optional<String> number = SoleValue(texts, count.number);
-        if (!number || texts.contains(count.total) || texts.contains(count.otherTotal)) continue;
-        const int slash = number->find("/");
-        if (slash < 0) continue;
-        const String own = number->substr(0, slash), total = number->substr(slash + 1);
-        if (!IsWholeNumber(own) || !IsWholeNumber(total)) continue;
-        texts.replace(count.number, StringList(own));
-        texts.insert(count.total, StringList(total));
-    }
-    return texts;
-}

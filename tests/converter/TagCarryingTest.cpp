@@ -631,9 +631,8 @@ std::map<std::string, std::string> Probed(const std::string& path) {
     return tags;
 }
 
-// The copy's texts as ffprobe reads them: the totals with their numbers in MP4 and ID3, in
-// fields of their own in Vorbis comments.
-void ExpectProbedPlaceAndLoudness(const std::string& path, bool totalsWithTheNumbers) {
+// The copy's texts as ffprobe reads them, the totals with their numbers.
+void ExpectProbedPlaceAndLoudness(const std::string& path) {
     const std::map<std::string, std::string> probed = Probed(path);
     const auto expect = [&](const std::string& key, const std::string& value) {
         const auto found = probed.find(key);
@@ -641,21 +640,14 @@ void ExpectProbedPlaceAndLoudness(const std::string& path, bool totalsWithTheNum
     };
     expect("title", "Nachtzug");
     for (const char* name : kUserTexts) expect(Lower(name), kPlaceAndLoudness.at(name).front());
-    if (totalsWithTheNumbers) {
-        expect("track", "4/10");
-        expect("disc", "2/3");
-        for (const char* total : kTotalFields) EXPECT_EQ(probed.count(Lower(total)), 0u) << total;
-    } else {
-        expect("track", "4");
-        expect("tracktotal", "10");
-        expect("disc", "2");
-        expect("disctotal", "3");
-    }
+    expect("track", "4/10");
+    expect("disc", "2/3");
+    for (const char* total : kTotalFields) EXPECT_EQ(probed.count(Lower(total)), 0u) << total;
     for (const auto& [key, value] : probed) EXPECT_EQ(key.find("itunsmpb"), std::string::npos);
 }
 
 // The same as TagLib reads it: MP4's number pairs and freeform items, ID3's frames, Vorbis
-// comments' fields.
+// comments' fields (an M4A's totals with their numbers, as they always came).
 void ExpectPlaceAndLoudnessInTagLib(const std::string& path) {
     const std::string ext = std::filesystem::path(path).extension().string();
     if (ext == ".m4a") {
@@ -686,6 +678,9 @@ void ExpectPlaceAndLoudnessInTagLib(const std::string& path) {
     };
     for (const char* name : kUserTexts) EXPECT_EQ(texts(name), kPlaceAndLoudness.at(name)) << name;
     EXPECT_EQ(texts("ITUNSMPB"), std::vector<std::string>{});
+    EXPECT_EQ(texts("TRACKNUMBER"), std::vector<std::string>{"4/10"});
+    EXPECT_EQ(texts("DISCNUMBER"), std::vector<std::string>{"2/3"});
+    for (const char* total : kTotalFields) EXPECT_EQ(texts(total), std::vector<std::string>{});
     if (ext == ".mp3") {
         TagLib::MPEG::File file(path.c_str(), false);
         ASSERT_TRUE(file.hasID3v2Tag());
@@ -694,11 +689,7 @@ void ExpectPlaceAndLoudnessInTagLib(const std::string& path) {
         EXPECT_EQ(frames["TRCK"].front()->toString(), "4/10");
         ASSERT_EQ(frames["TPOS"].size(), 1u);
         EXPECT_EQ(frames["TPOS"].front()->toString(), "2/3");
-        for (const char* total : kTotalFields) EXPECT_EQ(texts(total), std::vector<std::string>{});
-        return;
     }
-    for (const char* key : {"TRACKNUMBER", "TRACKTOTAL", "DISCNUMBER", "DISCTOTAL"})
-        EXPECT_EQ(texts(key), kPlaceAndLoudness.at(key)) << key;
 }
 
 struct PlaceCase {
@@ -723,8 +714,7 @@ TEST_P(PlaceAndLoudness, ArriveAsTheTargetsReadersExpect) {
     RecordingSink sink;
     Convert(source, target, 120, 150, sink);
     EXPECT_TRUE(sink.warnings.empty());
-    const std::string ext = c.target;
-    ExpectProbedPlaceAndLoudness(target, ext == ".m4a" || ext == ".mp3");
+    ExpectProbedPlaceAndLoudness(target);
     ExpectPlaceAndLoudnessInTagLib(target);
 }
 
@@ -741,8 +731,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"FlacWithOtherTotalNamesToMp3", Tagger::kOtherTotalNames, ".mp3"}),
     [](const auto& info) { return info.param.name; });
 
-// Through an M4A copy and back, a FLAC's texts are what they were, field for field.
-TEST(TagCarrying, FlacTextsComeBackFromAnM4aCopyAsTheyWere) {
+// Through an M4A copy and back, a FLAC's texts are what they were, field for field, the totals
+// now with their numbers.
+TEST(TagCarrying, FlacTextsComeBackFromAnM4aCopy) {
     TemporaryFolder folder;
     TestTags tags = FullTags();
     tags.texts.erase("TRACKNUMBER");
@@ -754,7 +745,12 @@ TEST(TagCarrying, FlacTextsComeBackFromAnM4aCopyAsTheyWere) {
     RecordingSink there, back;
     Convert(folder / "in.flac", folder / "copy.m4a", 120, 150, there);
     Convert(folder / "copy.m4a", folder / "back.flac", 150, 120, back);
-    EXPECT_EQ(ReadTags(folder / "back.flac").texts, ReadTags(folder / "in.flac").texts);
+    std::map<std::string, std::vector<std::string>> expected = ReadTags(folder / "in.flac").texts;
+    expected["TRACKNUMBER"] = {"4/10"};
+    expected["DISCNUMBER"] = {"2/3"};
+    expected.erase("TRACKTOTAL");
+    expected.erase("DISCTOTAL");
+    EXPECT_EQ(ReadTags(folder / "back.flac").texts, expected);
 }
 
 // The FLAC source's texts; its MP3 copy's TRCK ("" for none), the total kept as a text of its
