@@ -43,6 +43,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Aufruf: tempolot-convert [OPTIONEN] QUELLE ZIEL VON NACH\n"
+    "       tempolot-convert [OPTIONEN] --ratio R QUELLE ZIEL\n"
     "       tempolot-convert [OPTIONEN] --from VON --to NACH -o ORDNER QUELLE...\n"
     "       tempolot-convert [OPTIONEN] --to NACH -o ORDNER --list LISTE\n"
     "       tempolot-convert [OPTIONEN] --detect DATEI...\n"
@@ -55,10 +56,13 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "\n"
     "Schreibt Audiodateien schneller oder langsamer, um NACH / VON (Tempi in BPM);\n"
-    "die Tonhöhe folgt dem Tempo, mit -k bleibt sie. Gelesen wird jede Datei, die libsndfile "
-    "liest;\n"
-    "das Format der Zieldatei nennt ihre Endung (.wav, .aif/.aiff, .flac, .ogg,\n"
-    ".opus, .mp3; sonst WAV). Zahlen nehmen ',' oder '.' als Dezimalzeichen.\n"
+    "die Tonhöhe folgt dem Tempo, mit -k bleibt sie. Gelesen wird jede Datei, die\n"
+    "libsndfile liest, dazu über FFmpeg die erste Tonspur von MP4 (M4A, MOV) und\n"
+    "Matroska (MKV, WebM). Das Format der Zieldatei nennt ihre Endung: .wav,\n"
+    ".aif/.aiff, .flac, .ogg (Vorbis), .opus, .mp3, .m4a/.mp4 (Apple Lossless aus\n"
+    "verlustfreien Quellen, sonst AAC); .mov, .mkv, .mka, .webm, .m4b, .m4v und .aac\n"
+    "werden als Ziel abgelehnt, jede andere Endung oder keine gibt WAV. Zahlen\n"
+    "nehmen ',' oder '.' als Dezimalzeichen.\n"
     "\n"
     "  --from BPM            Ausgangstempo der Quelldateien; 'auto' erkennt es aus jeder\n"
     "                        Quelldatei, 'tag' liest es aus ihrem BPM-Tag (auch für\n"

@@ -126,12 +126,13 @@ Container ContainerOf(const std::string& targetPath) {
     for (const ContainerTraits& traits : Containers())
         for (const char* known : traits.extensions)
             if (extension == known) return traits.container;
-    // Read through FFmpeg, not written: a WAV under such a name would pose as one of them.
+    // Read through FFmpeg, not written: a WAV under such a name would pose as one of them. The
+    // fault is the target's name, not the source.
     for (const char* readOnly : {"m4b", "m4v", "mov", "mkv", "mka", "webm", "aac"})
         if (extension == readOnly) {
             std::string name = extension;
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            throw Refused(kFormatNotWritten, name);
+            throw TargetError(FillMessage(kFormatNotWritten, name));
         }
     return Container::kWave;
 }

@@ -12,7 +12,7 @@
 
 enum class Container { kWave, kAiff, kFlac, kVorbis, kOpus, kMp3, kMp4 };
 
-// Raises Refused for the extensions of what is only read (MOV, Matroska, WebM, raw AAC).
+// Raises TargetError for the extensions of what is only read (MOV, Matroska, WebM, raw AAC).
 Container ContainerOf(const std::string& targetPath);
 
 struct TargetFormat {

@@ -26,7 +26,9 @@
 #include "tags/FlacBlockImage.h"
 #include "tags/Id3Soundness.h"
 #include "tags/Id3Timeline.h"
+#include "tags/Mp4FreeformTexts.h"
 #include "tags/TagChunkImage.h"
+#include "tags/TrackTotals.h"
 #include "tags/VorbisChapters.h"
 #include "tags/WaveMarkers.h"
 
@@ -178,7 +180,7 @@ struct SongTags::Content {
             case TagContainer::kMp4: {
                 MP4::File file(stream, false);
                 if (!file.isValid()) break;
-                texts = file.properties();
+                texts = WithFreeformTexts(file.properties(), *file.tag());
                 TakeCovers(*file.tag());
                 return;
             }
@@ -189,16 +191,23 @@ struct SongTags::Content {
 
 namespace {
 
-// The texts as the copy holds them: its own length, its own tempo, its chapter times.
-PropertyMap CopyTexts(const PropertyMap& source, const std::string& tempo, double speed) {
+// The texts as `container` holds them in the copy: its own length and gapless playback (iTunes'
+// count of the encoder's priming and padding), its own tempo, its chapter times; the totals of
+// track and disc with their numbers but in Vorbis comments, which have fields for them.
+PropertyMap CopyTexts(const PropertyMap& source, TagContainer container, double tempo,
+                      double speed) {
     PropertyMap texts = WithMovedChapters(source, speed);
     texts.erase("LENGTH");
-    texts.replace("BPM", StringList(String(tempo, String::UTF8)));
-    return texts;
+    texts.erase("ITUNSMPB");
+    texts.replace("BPM", StringList(String(BpmTagText(container, tempo), String::UTF8)));
+    const bool vorbisComments = container == TagContainer::kFlac ||
+                                container == TagContainer::kVorbis ||
+                                container == TagContainer::kOpus;
+    return vorbisComments ? texts : WithTotalsInTheNumbers(texts);
 }
 
 void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, double speed) {
-    tag.setProperties(CopyTexts(content.texts, BpmTagText(TagContainer::kMpeg, tempo), speed));
+    tag.setProperties(CopyTexts(content.texts, TagContainer::kMpeg, tempo, speed));
     for (const Picture& p : content.pictures) {
         auto* frame = new ID3v2::AttachedPictureFrame;  // owned by the tag
         frame->setTextEncoding(String::UTF8);
@@ -216,7 +225,7 @@ void WriteId3(const SongTags::Content& content, ID3v2::Tag& tag, double tempo, d
 template <typename PictureHolder>
 void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, PictureHolder& pictures,
                double tempo, double speed) {
-    comment.setProperties(CopyTexts(content.texts, BpmTagText(TagContainer::kFlac, tempo), speed));
+    comment.setProperties(CopyTexts(content.texts, TagContainer::kFlac, tempo, speed));
     for (const Picture& p : content.pictures) {
         auto* picture = new FLAC::Picture;  // owned by the holder
         picture->setData(p.data);
@@ -233,7 +242,9 @@ void WriteXiph(const SongTags::Content& content, Ogg::XiphComment& comment, Pict
 
 // MP4 holds covers as JPEG, PNG, GIF or BMP, without type or description; others are left out.
 void WriteMp4(const SongTags::Content& content, MP4::File& file, double tempo, double speed) {
-    file.setProperties(CopyTexts(content.texts, BpmTagText(TagContainer::kMp4, tempo), speed));
+    const PropertyMap withoutItems =
+        file.setProperties(CopyTexts(content.texts, TagContainer::kMp4, tempo, speed));
+    SetFreeformTexts(*file.tag(), withoutItems);
     MP4::CoverArtList covers;
     for (const Picture& p : content.pictures) {
         const MP4::CoverArt::Format format = p.mimeType == "image/jpeg" || p.mimeType == "image/jpg"
@@ -277,7 +288,7 @@ bool Write(const SongTags::Content& content, IOStream* stream, TagContainer cont
             if (!file.isValid()) return false;
             WriteId3(content, *file.ID3v2Tag(), targetTempo, speed);
             file.InfoTag()->setProperties(
-                CopyTexts(content.texts, BpmTagText(TagContainer::kWave, targetTempo), speed));
+                CopyTexts(content.texts, TagContainer::kWave, targetTempo, speed));
             return file.save(RIFF::WAV::File::AllTags, File::StripNone, ID3v2::v4) &&
                    WriteMarkers(content, file, speed);
         }

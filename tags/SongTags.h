@@ -3,10 +3,11 @@
 // ISRC, lyrics and the rest), every picture with its type, MIME type and description, the ID3v2
 // frames timed in the song's own time, and a WAV file's cue points, loops and labels. Written
 // into the copy, timed things go onto its timeline and the BPM tag carries its tempo (ID3 and MP4
-// as an integer, Vorbis comments with up to three decimals); what the copy's container cannot hold is
-// left out. A length tag is dropped, the copy has its own. Which files, and whether to tag them
-// at all, is the caller's; the files are given open, and only read or written through copies of
-// their descriptors.
+// as an integer, Vorbis comments with up to three decimals); track and disc totals go with their
+// numbers into ID3 and MP4 ("4/10"), and the texts MP4 has no atom for into its freeform items;
+// what the copy's container cannot hold is left out. A length tag and iTunes' gapless playback data
+// are dropped, the copy has its own. Which files, and whether to tag them at all, is the caller's;
+// the files are given open, and only read or written through copies of their descriptors.
 #pragma once
 
 #include <memory>

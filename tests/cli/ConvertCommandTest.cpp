@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -230,9 +233,91 @@ INSTANTIATE_TEST_SUITE_P(
                      {"x/y/z/a.flac", "x/y/z/b.flac"}},
         ArgumentCase{
             "ShortOptionsTogether", {"-fqj1", "--ratio=2", "-oset", "a.wav"}, 0, "", {"set/a.wav"}},
+        ArgumentCase{"ATargetInAFormatOnlyRead",
+                     {"a.wav", "out.mkv", "120", "150"},
+                     1,
+                     "tempolot-convert: out.mkv: Das Zielformat MKV kann nur gelesen, nicht "
+                     "geschrieben werden",
+                     {}},
+        ArgumentCase{"ASetInAFormatOnlyRead",
+                     {"--ratio", "2", "-o", "set", "--format", "webm", "a.wav"},
+                     1,
+                     "tempolot-convert: set/a.webm: Das Zielformat WEBM kann nur gelesen",
+                     {}},
         ArgumentCase{"Help", {"--help"}, 0, "Aufruf: tempolot-convert [OPTIONEN] QUELLE ZIEL", {}},
         ArgumentCase{"Version", {"--version"}, 0, "tempolot-convert 1.0.0\n", {}}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// "\-" in roff is a plain hyphen.
+std::string WithoutRoffEscapes(std::string text) {
+    for (auto at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+        text.erase(at, 1);
+    return text;
+}
+
+// The forms of the manual page's synopsis, each as man shows it on a line.
+std::vector<std::string> ManPageForms() {
+    std::ifstream page(TEMPOLOT_MAN_PAGE);
+    std::vector<std::string> forms(1);
+    bool inSynopsis = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH", 0) == 0) {
+            inSynopsis = line == ".SH ÜBERSICHT";
+            continue;
+        }
+        if (!inSynopsis) continue;
+        if (line == ".br") {
+            forms.emplace_back();
+            continue;
+        }
+        std::istringstream words(WithoutRoffEscapes(line));
+        std::string macro, word, piece;
+        words >> macro;
+        const bool alternating = macro.size() == 3;  // .RB, .IR and the like: no space between
+        while (words >> word) piece += (piece.empty() || alternating ? "" : " ") + word;
+        forms.back() += (forms.back().empty() ? "" : " ") + piece;
+    }
+    return forms;
+}
+
+// The long options that `text` names.
+std::set<std::string> LongOptions(const std::string& text) {
+    static const std::regex option("--[a-z][a-z-]*");
+    std::set<std::string> options;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
+}  // namespace
+
+// --help and the manual page show the same forms of the command and explain the same options.
+TEST_F(ConvertCommand, HelpAndManualPageAgree) {
+    const ProgramRun run = Run({"--help"});
+    ASSERT_EQ(run.status, 0);
+    std::istringstream help(run.out);
+    std::vector<std::string> forms;
+    std::string explained;  // the help's option lines, each from its start
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("Aufruf: ", 0) == 0) line.erase(0, 8);
+        if (line.rfind("       tempolot-convert", 0) == 0 || line.rfind("tempolot-convert", 0) == 0)
+            forms.push_back(line.substr(line.find('t')));
+        else if (line.rfind("  -", 0) == 0 || line.rfind("      --", 0) == 0)
+            explained += line.substr(0, line.find("  ", line.find_first_not_of(' '))) + "\n";
+    }
+    EXPECT_EQ(forms, ManPageForms());
+
+    std::ifstream page(TEMPOLOT_MAN_PAGE);
+    std::string entries;  // the line after each .TP of the page
+    bool entry = false;
+    for (std::string line; std::getline(page, line); entry = line == ".TP")
+        if (entry) entries += WithoutRoffEscapes(line) + "\n";
+    EXPECT_EQ(LongOptions(explained), LongOptions(entries));
+    EXPECT_EQ(LongOptions(explained).size(), 22u);
+}
 
 TEST_F(ConvertCommand, WritesWhatTheConverterWrites) {
     for (const std::string extension : {".wav", ".flac"}) {

@@ -1,10 +1,13 @@
 // The source's tags in the converted copy: every container pair, the BPM tag, WAV copies left
 // bare where the source was, markers and timed frames on the new timeline, broken tags and a
-// copy that cannot be tagged.
+// copy that cannot be tagged; track totals, ReplayGain and other texts into and out of M4A, read
+// back with ffprobe and TagLib.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <taglib/chapterframe.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/synchronizedlyricsframe.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -19,6 +23,7 @@
 #include "converter/ConverterMessages.h"
 #include "tests/support/ErrorMessage.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingSink.h"
 #include "tests/support/TaggedSongs.h"
 #include "tests/support/TemporaryFolder.h"
@@ -521,3 +526,301 @@ TEST(TagCarrying, AMillionEmptyPartsAreWalkedWithinBounds) {
         }
     }
 }
+
+namespace {
+
+const std::string kFfmpeg = "/usr/bin/ffmpeg";
+const std::string kItunesItem = "----:com.apple.iTunes:";
+
+// A song's place in its album and its loudness, as metaflac and the ReplayGain scanners write
+// them into Vorbis comments, and a field of the DJ's own.
+const std::map<std::string, std::vector<std::string>> kPlaceAndLoudness = {
+    {"TRACKNUMBER", {"4"}},
+    {"TRACKTOTAL", {"10"}},
+    {"DISCNUMBER", {"2"}},
+    {"DISCTOTAL", {"3"}},
+    {"REPLAYGAIN_TRACK_GAIN", {"-6.48 dB"}},
+    {"REPLAYGAIN_TRACK_PEAK", {"0.987654"}},
+    {"REPLAYGAIN_ALBUM_GAIN", {"-7.02 dB"}},
+    {"DJ_CRATE", {"Warm-up"}}};
+
+// The texts beyond the numbers, as every container holds them apart from MP4's own atoms.
+const char* const kUserTexts[] = {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK",
+                                  "REPLAYGAIN_ALBUM_GAIN", "DJ_CRATE"};
+const char* const kTotalFields[] = {"TRACKTOTAL", "DISCTOTAL", "TOTALTRACKS", "TOTALDISCS"};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A one-second AAC song in M4A, made by ffmpeg as other programs make them.
+void WriteM4aTone(const std::string& path) {
+    const std::string wave = path + ".wav";
+    WriteTone(wave);
+    if (RunProgram(kFfmpeg, {"-v", "error", "-y", "-i", wave, "-c:a", "aac", path}).status != 0)
+        throw std::runtime_error("test file not made: " + path);
+    std::filesystem::remove(wave);
+}
+
+enum class Tagger {
+    kVorbisComments,   // FLAC with TRACKTOTAL and DISCTOTAL
+    kOtherTotalNames,  // FLAC with TOTALTRACKS and TOTALDISCS
+    kId3,              // MP3 with TRCK 4/10, TPOS 2/3 and TXXX frames
+    kItunes,           // M4A with trkn, disk and freeform items
+};
+
+// The source as its tagger leaves it, titled "Nachtzug", at 120 BPM.
+std::string TaggedSource(const TemporaryFolder& folder, Tagger tagger) {
+    TestTags tags{{{"TITLE", {"Nachtzug"}}, {"BPM", {"120"}}}, {}};
+    tags.texts.insert(kPlaceAndLoudness.begin(), kPlaceAndLoudness.end());
+    switch (tagger) {
+        case Tagger::kVorbisComments:
+            WriteTone(folder / "in.flac");
+            WriteTags(folder / "in.flac", tags);
+            return folder / "in.flac";
+        case Tagger::kOtherTotalNames:
+            tags.texts["TOTALTRACKS"] = tags.texts.at("TRACKTOTAL");
+            tags.texts["TOTALDISCS"] = tags.texts.at("DISCTOTAL");
+            tags.texts.erase("TRACKTOTAL");
+            tags.texts.erase("DISCTOTAL");
+            WriteTone(folder / "in.flac");
+            WriteTags(folder / "in.flac", tags);
+            return folder / "in.flac";
+        case Tagger::kId3:
+            tags.texts["TRACKNUMBER"] = {"4/10"};
+            tags.texts["DISCNUMBER"] = {"2/3"};
+            tags.texts.erase("TRACKTOTAL");
+            tags.texts.erase("DISCTOTAL");
+            WriteTone(folder / "in.mp3");
+            WriteTags(folder / "in.mp3", tags);
+            return folder / "in.mp3";
+        case Tagger::kItunes:
+            break;
+    }
+    const std::string path = folder / "in.m4a";
+    WriteM4aTone(path);
+    TagLib::MP4::File file(path.c_str());
+    TagLib::MP4::Tag& tag = *file.tag();
+    tag.setItem("\251nam", TagLib::StringList("Nachtzug"));
+    tag.setItem("tmpo", TagLib::MP4::Item(120));
+    tag.setItem("trkn", TagLib::MP4::Item(4, 10));
+    tag.setItem("disk", TagLib::MP4::Item(2, 3));
+    // foobar2000's spelling of ReplayGain, and iTunes' gapless data, which is the source's alone
+    for (const std::string name : kUserTexts)
+        tag.setItem(kItunesItem + (name.rfind("REPLAYGAIN", 0) == 0 ? Lower(name) : name),
+                    TagLib::StringList(kPlaceAndLoudness.at(name).front()));
+    tag.setItem(kItunesItem + "iTunSMPB",
+                TagLib::StringList(" 00000000 00000840 000001C0 000000000000BB80"));
+    if (!file.save()) throw std::runtime_error("test file not tagged: " + path);
+    return path;
+}
+
+// What ffprobe reads of a file's tags, its own names in small letters.
+std::map<std::string, std::string> Probed(const std::string& path) {
+    const ProgramRun run =
+        RunProgram("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format_tags:stream_tags",
+                                        "-of", "default=noprint_wrappers=1", path});
+    std::map<std::string, std::string> tags;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (line.rfind("TAG:", 0) != 0 || equals == std::string::npos) continue;
+        tags[Lower(line.substr(4, equals - 4))] = line.substr(equals + 1);
+    }
+    return tags;
+}
+
+// The copy's texts as ffprobe reads them, the totals with their numbers.
+void ExpectProbedPlaceAndLoudness(const std::string& path) {
+    const std::map<std::string, std::string> probed = Probed(path);
+    const auto expect = [&](const std::string& key, const std::string& value) {
+        const auto found = probed.find(key);
+        EXPECT_EQ(found == probed.end() ? "(none)" : found->second, value) << key;
+    };
+    expect("title", "Nachtzug");
+    for (const char* name : kUserTexts) expect(Lower(name), kPlaceAndLoudness.at(name).front());
+    expect("track", "4/10");
+    expect("disc", "2/3");
+    for (const char* total : kTotalFields) EXPECT_EQ(probed.count(Lower(total)), 0u) << total;
+    for (const auto& [key, value] : probed) EXPECT_EQ(key.find("itunsmpb"), std::string::npos);
+}
+
+// The same as TagLib reads it: MP4's number pairs and freeform items, ID3's frames, Vorbis
+// comments' fields (an M4A's totals with their numbers, as they always came).
+void ExpectPlaceAndLoudnessInTagLib(const std::string& path) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext == ".m4a") {
+        TagLib::MP4::File file(path.c_str(), false);
+        ASSERT_TRUE(file.isValid());
+        const TagLib::MP4::Tag& tag = *file.tag();
+        EXPECT_EQ(tag.item("trkn").toIntPair().first, 4);
+        EXPECT_EQ(tag.item("trkn").toIntPair().second, 10);
+        EXPECT_EQ(tag.item("disk").toIntPair().first, 2);
+        EXPECT_EQ(tag.item("disk").toIntPair().second, 3);
+        EXPECT_EQ(tag.item("tmpo").toInt(), 150);
+        for (const char* name : kUserTexts)
+            EXPECT_EQ(tag.item(kItunesItem + name).toStringList(),
+                      TagLib::StringList(kPlaceAndLoudness.at(name).front()))
+                << name;
+        for (const auto& [key, item] : tag.itemMap()) {
+            const std::string name = key.upper().to8Bit(true);
+            for (const char* total : kTotalFields)
+                EXPECT_NE(name, "----:COM.APPLE.ITUNES:" + std::string(total));
+            EXPECT_EQ(name.find("ITUNSMPB"), std::string::npos) << name;
+        }
+        return;
+    }
+    const TestTags copied = ReadTags(path);
+    const auto texts = [&](const std::string& key) {
+        const auto found = copied.texts.find(key);
+        return found == copied.texts.end() ? std::vector<std::string>{} : found->second;
+    };
+    for (const char* name : kUserTexts) EXPECT_EQ(texts(name), kPlaceAndLoudness.at(name)) << name;
+    EXPECT_EQ(texts("ITUNSMPB"), std::vector<std::string>{});
+    EXPECT_EQ(texts("TRACKNUMBER"), std::vector<std::string>{"4/10"});
+    EXPECT_EQ(texts("DISCNUMBER"), std::vector<std::string>{"2/3"});
+    for (const char* total : kTotalFields) EXPECT_EQ(texts(total), std::vector<std::string>{});
+    if (ext == ".mp3") {
+        TagLib::MPEG::File file(path.c_str(), false);
+        ASSERT_TRUE(file.hasID3v2Tag());
+        const auto frames = file.ID3v2Tag()->frameListMap();
+        ASSERT_EQ(frames["TRCK"].size(), 1u);
+        EXPECT_EQ(frames["TRCK"].front()->toString(), "4/10");
+        ASSERT_EQ(frames["TPOS"].size(), 1u);
+        EXPECT_EQ(frames["TPOS"].front()->toString(), "2/3");
+    }
+}
+
+struct PlaceCase {
+    const char* name;
+    Tagger tagger;
+    const char* target;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
+}  // namespace
+
+class PlaceAndLoudness : public ::testing::TestWithParam<PlaceCase> {};
+
+// Totals, ReplayGain and a field of the user's own arrive as each target's readers expect them,
+// whichever tagger's way the source holds them in.
+TEST_P(PlaceAndLoudness, ArriveAsTheTargetsReadersExpect) {
+    const PlaceCase& c = GetParam();
+    TemporaryFolder folder;
+    const std::string source = TaggedSource(folder, c.tagger);
+    const std::string target = folder / (std::string("out") + c.target);
+    RecordingSink sink;
+    Convert(source, target, 120, 150, sink);
+    EXPECT_TRUE(sink.warnings.empty());
+    ExpectProbedPlaceAndLoudness(target);
+    ExpectPlaceAndLoudnessInTagLib(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceAndLoudness,
+    ::testing::Values(PlaceCase{"FlacToM4a", Tagger::kVorbisComments, ".m4a"},
+                      PlaceCase{"FlacWithOtherTotalNamesToM4a", Tagger::kOtherTotalNames, ".m4a"},
+                      PlaceCase{"Mp3ToM4a", Tagger::kId3, ".m4a"},
+                      PlaceCase{"M4aToM4a", Tagger::kItunes, ".m4a"},
+                      PlaceCase{"M4aToFlac", Tagger::kItunes, ".flac"},
+                      PlaceCase{"M4aToOgg", Tagger::kItunes, ".ogg"},
+                      PlaceCase{"M4aToMp3", Tagger::kItunes, ".mp3"},
+                      PlaceCase{"FlacToMp3", Tagger::kVorbisComments, ".mp3"},
+                      PlaceCase{"FlacWithOtherTotalNamesToMp3", Tagger::kOtherTotalNames, ".mp3"}),
+    [](const auto& info) { return info.param.name; });
+
+// Through an M4A copy and back, a FLAC's texts are what they were, field for field, the totals
+// now with their numbers.
+TEST(TagCarrying, FlacTextsComeBackFromAnM4aCopy) {
+    TemporaryFolder folder;
+    TestTags tags = FullTags();
+    tags.texts.erase("TRACKNUMBER");
+    tags.texts.erase("DISCNUMBER");
+    tags.texts.insert(kPlaceAndLoudness.begin(), kPlaceAndLoudness.end());
+    tags.texts["BPM"] = {"120"};
+    WriteTone(folder / "in.flac");
+    WriteTags(folder / "in.flac", tags);
+    RecordingSink there, back;
+    Convert(folder / "in.flac", folder / "copy.m4a", 120, 150, there);
+    Convert(folder / "copy.m4a", folder / "back.flac", 150, 120, back);
+    std::map<std::string, std::vector<std::string>> expected = ReadTags(folder / "in.flac").texts;
+    expected["TRACKNUMBER"] = {"4/10"};
+    expected["DISCNUMBER"] = {"2/3"};
+    expected.erase("TRACKTOTAL");
+    expected.erase("DISCTOTAL");
+    EXPECT_EQ(ReadTags(folder / "back.flac").texts, expected);
+}
+
+// The FLAC source's texts; its MP3 copy's TRCK ("" for none), the total kept as a text of its
+// own in both copies ("" for none) and the M4A copy's trkn ({0, 0} for none).
+struct TotalCase {
+    const char* name;
+    std::map<std::string, std::vector<std::string>> texts;
+    const char* trck;
+    const char* totalText;
+    std::pair<int, int> trkn;
+};
+
+void PrintTo(const TotalCase& c, std::ostream* out) { *out << c.name; }
+
+class TrackTotals : public ::testing::TestWithParam<TotalCase> {};
+
+// A total joins its number where both are whole numbers; any other stays a text of its own.
+TEST_P(TrackTotals, JoinTheirNumberInId3AndMp4) {
+    const TotalCase& c = GetParam();
+    TemporaryFolder folder;
+    WriteTone(folder / "in.flac");
+    WriteTags(folder / "in.flac", {c.texts, {}});
+    RecordingSink mp3Sink, m4aSink;
+    Convert(folder / "in.flac", folder / "out.mp3", 120, 150, mp3Sink);
+    Convert(folder / "in.flac", folder / "out.m4a", 120, 150, m4aSink);
+
+    TagLib::MPEG::File mp3((folder / "out.mp3").c_str(), false);
+    ASSERT_TRUE(mp3.hasID3v2Tag());
+    const auto trck = mp3.ID3v2Tag()->frameListMap()["TRCK"];
+    EXPECT_EQ(trck.isEmpty() ? "" : trck.front()->toString().to8Bit(true), c.trck);
+    const std::vector<std::string> total =
+        *c.totalText ? std::vector<std::string>{c.totalText} : std::vector<std::string>{};
+    EXPECT_EQ(TextsOf(folder / "out.mp3", "TRACKTOTAL"), total);
+    EXPECT_EQ(TextsOf(folder / "out.mp3", "TOTALTRACKS"), std::vector<std::string>{});
+
+    TagLib::MP4::File m4a((folder / "out.m4a").c_str(), false);
+    ASSERT_TRUE(m4a.isValid());
+    const TagLib::MP4::Tag& tag = *m4a.tag();
+    ASSERT_EQ(tag.contains("trkn"), c.trkn != std::pair(0, 0));
+    if (tag.contains("trkn")) {
+        EXPECT_EQ(tag.item("trkn").toIntPair().first, c.trkn.first);
+        EXPECT_EQ(tag.item("trkn").toIntPair().second, c.trkn.second);
+    }
+    EXPECT_EQ(tag.item(kItunesItem + "TRACKTOTAL").toStringList().toString().to8Bit(true),
+              c.totalText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackTotals,
+    ::testing::Values(TotalCase{"NumberAndTotal",
+                                {{"TRACKNUMBER", {"4"}}, {"TRACKTOTAL", {"10"}}},
+                                "4/10",
+                                "",
+                                {4, 10}},
+                      TotalCase{"OtherTaggersName",
+                                {{"TRACKNUMBER", {"4"}}, {"TOTALTRACKS", {"10"}}},
+                                "4/10",
+                                "",
+                                {4, 10}},
+                      TotalCase{"LeadingZeros",
+                                {{"TRACKNUMBER", {"04"}}, {"TRACKTOTAL", {"010"}}},
+                                "04/010",
+                                "",
+                                {4, 10}},
+                      TotalCase{
+                          "NumberWithItsTotal", {{"TRACKNUMBER", {"3/12"}}}, "3/12", "", {3, 12}},
+                      TotalCase{"TotalAlone", {{"TRACKTOTAL", {"10"}}}, "", "10", {0, 0}},
+                      TotalCase{"TotalNotANumber",
+                                {{"TRACKNUMBER", {"4"}}, {"TRACKTOTAL", {"zehn"}}},
+                                "4",
+                                "zehn",
+                                {4, 0}}),
+    [](const auto& info) { return info.param.name; });
