@@ -3,27 +3,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
-#include <string_view>
 #include <utility>
+
+#include "platform/ReplacementFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// What ReplacementFile puts after the target's name, and how many letters or digits follow it.
-constexpr std::string_view kTemporaryMark = ".tempolot-";
-constexpr std::size_t kUniqueCharacters = 6;
-
 bool TemporaryName(const std::string& path) {
-    const std::string name = fs::path(path).filename().string();
-    if (name.size() < 1 + kTemporaryMark.size() + kUniqueCharacters || name[0] != '.') return false;
-    const std::size_t markAt = name.size() - kUniqueCharacters - kTemporaryMark.size();
-    if (name.compare(markAt, kTemporaryMark.size(), kTemporaryMark) != 0) return false;
-    return std::all_of(name.end() - kUniqueCharacters, name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return ReplacementFile::IsTemporaryName(fs::path(path).filename().string());
 }
 
 bool SymbolicLink(const std::string& path) {

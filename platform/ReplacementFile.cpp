@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -257,6 +258,14 @@ std::string CheckedTarget(const std::string& targetPath) {
 
 void ReplacementFile::CheckTarget(const std::string& targetPath, int64_t leastBytes) {
     RefuseWhereRoomLacks(FolderOf(CheckedTarget(targetPath)), leastBytes);
+}
+
+bool ReplacementFile::IsTemporaryName(const std::string& name) {
+    const std::size_t mark = sizeof kMark - 1;
+    if (name.size() < 1 + mark + kUniqueBytes || name[0] != '.') return false;
+    if (name.compare(name.size() - kUniqueBytes - mark, mark, kMark) != 0) return false;
+    return std::all_of(name.end() - kUniqueBytes, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool ReplacementFile::HasRoom(const std::string& targetPath, int64_t bytes) {

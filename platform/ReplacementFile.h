@@ -40,6 +40,9 @@ public:
     // it tells.
     static bool HasRoom(const std::string& targetPath, int64_t bytes);
 
+    // Whether a file's name is one of this program's temporaries: ".NAME.tempolot-XXXXXX".
+    static bool IsTemporaryName(const std::string& name);
+
     RecordFile& file() { return file_; }
 
     // Gives the file its permissions, flushes an existing target's replacement to the disk,
