@@ -79,13 +79,21 @@ std::optional<BeatGrid> HalfOf(const BeatGrid& grid, const std::vector<float>& o
     return Refined(halved, onsets, blockSeconds);
 }
 
-// Whether the music keeps the half beat about as strongly as the beat (a kick on every beat
-// under a backbeat, say): then the tracker has heard every second beat. Told by the onset curve
-// folded onto the beat, or by the grid's HalfOf that as many of its places keep to.
-bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::optional<BeatGrid>& half,
-                        const std::vector<double>& curve, double hop) {
-    return HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8 ||
-           (half && OnGridShare(*half) >= 0.95 * OnGridShare(grid));
+// How strongly the music keeps the half beat against the beat (a kick on every beat under a
+// backbeat, say), where the tracker may have heard every second beat.
+enum class HalfBeat {
+    kNotKept,
+    kKeptInTheFold,     // the onset curve folded onto the beat about as high at its half
+    kKeptOnPlacesOnly,  // only a grid of half the period that as many of its places keep to:
+                        // busy hats or eighths under a slow beat keep them as well
+};
+
+HalfBeat HowTheHalfBeatIsKept(const BeatGrid& grid, const std::optional<BeatGrid>& half,
+                              const std::vector<double>& curve, double hop) {
+    if (HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8)
+        return HalfBeat::kKeptInTheFold;
+    if (half && OnGridShare(*half) >= 0.95 * OnGridShare(grid)) return HalfBeat::kKeptOnPlacesOnly;
+    return HalfBeat::kNotKept;
 }
 
 // The grid's period measured on the finest of its halves and quarters that most of their
@@ -373,8 +381,14 @@ TempoEstimate TempoOf(const SongOnsets& song, ProgressSink& sink, TempoRange ran
     // unsure.
     if (level.ambiguous) confidence = std::min(confidence, kSureAbove);
     const std::optional<BeatGrid> half = HalfOf(*grid, onsets, block);
-    const bool twiceAsFast = 2 * 60 / grid->period <= range.highest * 1.001 &&
-                             PulseIsTwiceAsFast(*grid, half, curve, hop);
+    const HalfBeat halfBeat = 2 * 60 / grid->period <= range.highest * 1.001
+                                  ? HowTheHalfBeatIsKept(*grid, half, curve, hop)
+                                  : HalfBeat::kNotKept;
+    const bool twiceAsFast = halfBeat != HalfBeat::kNotKept;
+    // Both levels inside the range and nothing but the places to choose by: a drum loop at 84
+    // with busy hats reads as well at 168, and which the song is written at is a doubt.
+    if (halfBeat == HalfBeat::kKeptOnPlacesOnly && 60 / grid->period >= range.lowest * 0.999)
+        confidence = std::min(confidence, kSureAbove);
     double bpm = 60 / MeasuredPeriod(*grid, half, onsets, block) * (twiceAsFast ? 2 : 1);
     // A song that does not hold one tempo throughout: the one it holds longest, at the level
     // chosen, and said to be unsure.
