@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/AttackCurve.h"
 #include "analysis/BeatCurve.h"
 #include "analysis/BeatFollower.h"
 #include "analysis/BeatSalience.h"
@@ -130,23 +131,6 @@ std::vector<double> OnAttacks(const std::vector<double>& beats, const std::vecto
     return CarriedThroughBreaks(placed, heard);
 }
 
-// Where the sound gets louder, at each block: the log of the energy over the next kSpan blocks
-// against the kSpan before. Spans of 12 ms hold a kick's lowest cycle, whose single blocks
-// rise and fall with its waveform; the curve peaks where an attack begins.
-std::vector<float> AttackCurve(const std::vector<float>& energies) {
-    constexpr std::size_t kSpan = 8;
-    constexpr double kFloor = 1e-9;
-    std::vector<double> sums{0};
-    for (float e : energies) sums.push_back(sums.back() + e);
-    std::vector<float> curve(energies.size(), 0.0f);
-    for (std::size_t j = kSpan; j + kSpan <= energies.size(); ++j) {
-        const double after = sums[j + kSpan] - sums[j], before = sums[j] - sums[j - kSpan];
-        curve[j] =
-            static_cast<float>(std::max(0.0, std::log((after + kFloor) / (before + kFloor))));
-    }
-    return curve;
-}
-
 // The tracked beats from the first to the last that the onset curve stands out at (a third of
 // its value at the song's beats or more, within a hop): the tracker goes on beating through a
 // lead-in and a tail of held sound, whose fine onsets rise all the time.
@@ -245,6 +229,7 @@ std::vector<double> BeatsOf(const SongOnsets& song, const std::vector<float>& at
 std::vector<double> DetectBeats(const std::string& path, ProgressSink& sink, TempoRange range) {
     const SongOnsets song = ReadSongOnsets(path, sink);
     sink.Working();
+    if (HasNoAttacks(song.onsets.energies())) throw TempoNotFound(kNoSteadyTempo);
     // The beat at the level the song's tempo is read at; where none is read (too little of the
     // song keeps a beat), the tracker's, for the refusal to say how much.
     double period = 0;

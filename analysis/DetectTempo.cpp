@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "analysis/AboveLocalMean.h"
+#include "analysis/AttackCurve.h"
 #include "analysis/BeatGrid.h"
 #include "analysis/BeatSalience.h"
 #include "analysis/BeatTracker.h"
 #include "analysis/CurveAtBeat.h"
+#include "analysis/HeldTempo.h"
 #include "analysis/NthSmallest.h"
 #include "analysis/OnsetStrength.h"
 #include "analysis/SongOnsets.h"
 
 namespace {
 
-constexpr double kUnsure = 0.6;  // of the confidence, where two related pulses are as strong
 constexpr double kFineSpanSeconds = 24;
 constexpr double kLinedUp = 0.75;  // of a grid's places with a beat on them
 
@@ -78,13 +79,21 @@ std::optional<BeatGrid> HalfOf(const BeatGrid& grid, const std::vector<float>& o
     return Refined(halved, onsets, blockSeconds);
 }
 
-// Whether the music keeps the half beat about as strongly as the beat (a kick on every beat
-// under a backbeat, say): then the tracker has heard every second beat. Told by the onset curve
-// folded onto the beat, or by the grid's HalfOf that as many of its places keep to.
-bool PulseIsTwiceAsFast(const BeatGrid& grid, const std::optional<BeatGrid>& half,
-                        const std::vector<double>& curve, double hop) {
-    return HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8 ||
-           (half && OnGridShare(*half) >= 0.95 * OnGridShare(grid));
+// How strongly the music keeps the half beat against the beat (a kick on every beat under a
+// backbeat, say), where the tracker may have heard every second beat.
+enum class HalfBeat {
+    kNotKept,
+    kKeptInTheFold,     // the onset curve folded onto the beat about as high at its half
+    kKeptOnPlacesOnly,  // only a grid of half the period that as many of its places keep to:
+                        // busy hats or eighths under a slow beat keep them as well
+};
+
+HalfBeat HowTheHalfBeatIsKept(const BeatGrid& grid, const std::optional<BeatGrid>& half,
+                              const std::vector<double>& curve, double hop) {
+    if (HalfBeatShare(FoldOntoBeat(curve, grid.period / hop, grid.firstBeat / hop)) >= 0.8)
+        return HalfBeat::kKeptInTheFold;
+    if (half && OnGridShare(*half) >= 0.95 * OnGridShare(grid)) return HalfBeat::kKeptOnPlacesOnly;
+    return HalfBeat::kNotKept;
 }
 
 // The grid's period measured on the finest of its halves and quarters that most of their
@@ -311,34 +320,6 @@ std::pair<std::optional<BeatGrid>, double> FromTheCurve(const std::vector<double
     return {std::nullopt, 0};
 }
 
-// Where the tempo wanders by more than a few percent (the tempo over 16 beats, of the 5th and the
-// 95th percentile, more than 6 % apart), the tempo the song spends most of its time at: the
-// median of those tempi, in BPM; none for a song that keeps one tempo. A grid over the whole
-// song would be fitted to its steadiest stretch, often an extreme.
-std::optional<double> WanderingTempo(const std::vector<double>& beats,
-                                     const std::vector<double>& curve, double hop) {
-    constexpr std::size_t kWindow = 16;
-    constexpr double kWanders = 0.06;
-    if (beats.size() < 2 * kWindow) return std::nullopt;
-    // Only where every beat is heard: through a pad or a beatless intro the tracker's beats
-    // wander of their own.
-    std::vector<double> values;
-    for (double beat : beats) values.push_back(CurveAtBeat(curve, beat, hop));
-    const double least = NthSmallest(values, values.size() / 2) / 3;
-    std::vector<double> tempi;
-    for (std::size_t i = 0; i + kWindow < beats.size(); ++i)
-        if (std::all_of(values.begin() + static_cast<std::ptrdiff_t>(i),
-                        values.begin() + static_cast<std::ptrdiff_t>(i + kWindow + 1),
-                        [&](double v) { return v >= least; }))
-            tempi.push_back(60.0 * kWindow / (beats[i + kWindow] - beats[i]));
-    if (tempi.size() < kWindow) return std::nullopt;
-    const double median = NthSmallest(tempi, tempi.size() / 2);
-    const double low = NthSmallest(tempi, tempi.size() / 20);
-    const double high = NthSmallest(tempi, tempi.size() - 1 - tempi.size() / 20);
-    if (high - low <= kWanders * median) return std::nullopt;
-    return median;
-}
-
 // `tempo` at the metrical level of `level`, the nearer of its simple relatives.
 double AtLevelOf(double tempo, double level) {
     double best = tempo;
@@ -363,7 +344,8 @@ TempoEstimate TempoOf(const SongOnsets& song, ProgressSink& sink, TempoRange ran
     const std::vector<float>& onsets = song.onsets.values();
     const std::vector<double> beats = song.tracker->Beats();
     sink.Working();
-    if (beats.size() < 8) throw TempoNotFound(kNoSteadyTempo);
+    if (beats.size() < 8 || HasNoAttacks(song.onsets.energies()))
+        throw TempoNotFound(kNoSteadyTempo);
     const double block = song.blockSeconds();
     // The likeliest grid that the music stands out on; another where a lossy codec's smearing,
     // say, has led the likeliest astray.
@@ -397,16 +379,25 @@ TempoEstimate TempoOf(const SongOnsets& song, ProgressSink& sink, TempoRange ran
     }
     // Two related pulses nearly as strong, or none that divides the bar: an answer, said to be
     // unsure.
-    if (level.ambiguous) confidence *= kUnsure;
+    if (level.ambiguous) confidence = std::min(confidence, kSureAbove);
     const std::optional<BeatGrid> half = HalfOf(*grid, onsets, block);
-    const bool twiceAsFast = 2 * 60 / grid->period <= range.highest * 1.001 &&
-                             PulseIsTwiceAsFast(*grid, half, curve, hop);
+    const HalfBeat halfBeat = 2 * 60 / grid->period <= range.highest * 1.001
+                                  ? HowTheHalfBeatIsKept(*grid, half, curve, hop)
+                                  : HalfBeat::kNotKept;
+    const bool twiceAsFast = halfBeat != HalfBeat::kNotKept;
+    // Both levels inside the range and nothing but the places to choose by: a drum loop at 84
+    // with busy hats reads as well at 168, and which the song is written at is a doubt.
+    if (halfBeat == HalfBeat::kKeptOnPlacesOnly && 60 / grid->period >= range.lowest * 0.999)
+        confidence = std::min(confidence, kSureAbove);
     double bpm = 60 / MeasuredPeriod(*grid, half, onsets, block) * (twiceAsFast ? 2 : 1);
-    // A song whose tempo wanders has no one tempo: where it spends most of its time, at the level
+    // A song that does not hold one tempo throughout: the one it holds longest, at the level
     // chosen, and said to be unsure.
-    if (const std::optional<double> wandering = WanderingTempo(beats, curve, hop)) {
-        bpm = AtLevelOf(*wandering, bpm);
-        confidence *= kUnsure;
+    if (const std::optional<double> held = TempoHeldLongest(beats, curve, hop)) {
+        bpm = AtLevelOf(*held, bpm);
+        confidence = std::min(confidence, kSureAbove);
     }
+    // Where the beat stands out too little, or only at a pulse the music does not keep as its
+    // beat, any figure would be a guess.
+    if (confidence < kLeastConfidence) throw TempoNotFound(kNoSteadyTempo);
     return {InsideRange(bpm, range), confidence};
 }

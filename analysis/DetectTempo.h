@@ -4,11 +4,12 @@
 // onset curve repeats after most), and measured on its halves or quarters where the music keeps
 // those too; of the pulses related to it by 3/2 and 4/3, the one the music keeps most, and that
 // divides the bar the music repeats after, is the beat; the octave is that pulse where it lies
-// inside the range asked for, else the one inside it. A song whose tempo wanders by more than a
-// few percent gets the tempo it spends most of its time at (its median over 16 beats), at that
-// level, with its confidence lowered as for two related pulses. Reads every file the converter
-// reads, and fails as it does; a song without a steady beat, or too short to tell, raises
-// TempoNotFound rather than a guess.
+// inside the range asked for, else the one inside it, said to be unsure where both octaves lie
+// inside it and only the places of the grid chose. A song that does not hold one tempo throughout
+// gets the tempo it holds longest (HeldTempo), at that level, said to be unsure. Reads every file
+// the converter reads, and fails as it does; a song without a steady beat or without attacks, an
+// answer below kLeastConfidence, or a song too short to tell, raises TempoNotFound rather than a
+// guess.
 #pragma once
 
 #include <string>
@@ -19,15 +20,15 @@
 
 struct TempoEstimate {
     double bpm;
-    double confidence;  // 0 to 1: how clearly the song keeps one steady beat; lowered where two
-                        // related pulses are kept nearly as strongly
+    double confidence;  // kLeastConfidence to 1: how clearly the song keeps one steady beat; at
+                        // most kSureAbove where two related pulses or octaves are kept nearly
+                        // as strongly, or the song's tempo steps
 };
 
 // Estimates below this are refused as no steady tempo. Set between the two sides seen on real
 // material: songs from 0.82 up, beatless sound (noise, silence, a held chord) at most 0.21.
 inline constexpr double kLeastConfidence = 0.5;
-// An estimate at or below this is unsure: a doubt between two related pulses lowers the
-// confidence to 0.6 times its value, so a doubted one never rises above it.
+// An estimate at or below this is unsure: a doubt lowers the confidence to it at most.
 inline constexpr double kSureAbove = 0.6;
 
 class TempoNotFound : public Exception {

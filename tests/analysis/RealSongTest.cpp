@@ -183,4 +183,33 @@ TEST(RelatedPulses, AsStrongAsEachOtherGiveAnAnswerSaidToBeUnsure) {
     EXPECT_EQ(sink.finished, 1);
 }
 
+// A slow song whose beat's halves are kept by every part's eighths (a blues at 88, a 12/8 blues at
+// 72) reads as well at twice its tempo: whichever level it gives, it says it is unsure, so that a
+// tag is not written at the wrong octave; a fast song whose half beats the onset curve holds as
+// strongly as its beats (a jive at 172) stays sure at its tempo.
+TEST(SlowAndFastSongs, AreSureOnlyWhereTheMusicTellsTheOctave) {
+    const struct {
+        ComposedSong song;
+        bool sure;
+    } cases[] = {{{"Blues", 88, 32, 4, false}, false},
+                 {{"Blues128", 72, 24, 4, false}, false},
+                 {{"Jive", 172.25, 48, 3, false}, true}};
+    for (const auto& c : cases) {
+        TemporaryFolder folder;
+        std::string why;
+        ASSERT_TRUE(RenderSong(c.song, folder / "song.wav", why)) << why;
+        RecordingSink sink;
+        const TempoEstimate read = DetectTempo(folder / "song.wav", sink);
+        const double bpm = c.song.bpm;
+        EXPECT_TRUE(std::fabs(read.bpm - bpm) < 0.1 || std::fabs(read.bpm - 2 * bpm) < 0.2)
+            << c.song.groove << ": " << read.bpm;
+        if (c.sure) {
+            EXPECT_NEAR(read.bpm, bpm, 0.1) << c.song.groove;
+            EXPECT_GT(read.confidence, kSureAbove) << c.song.groove;
+        } else if (std::fabs(read.bpm - bpm) >= 0.1) {
+            EXPECT_LE(read.confidence, kSureAbove) << c.song.groove << ": " << read.bpm;
+        }
+    }
+}
+
 }  // namespace

@@ -22,6 +22,19 @@ struct ComposedSong {
     std::string definition = {};  // MMA's lines that define `groove`, where the library does not
 };
 
+// Renders a MIDI file as it is as a 44.1 kHz WAV at `wav`; false where fluidsynth failed, with its
+// output in `why`.
+inline bool Synthesize(const std::string& midiPath, const std::string& wav, std::string& why) {
+    const ProgramRun synth =
+        RunProgram("/usr/bin/fluidsynth", {"-ni", "-q", "-F", wav, "-r", "44100", "-g", "0.6",
+                                           "/usr/share/sounds/sf2/TimGM6mb.sf2", midiPath});
+    if (synth.status != 0) {
+        why = "fluidsynth: " + synth.out + synth.err;
+        return false;
+    }
+    return true;
+}
+
 // Renders a MIDI file at `bpm` (each of its tempo events set to it) as a 44.1 kHz WAV at `wav`,
 // the retimed copy beside it; false where a step failed, with that step's output in `why`.
 inline bool RenderMidi(const std::string& midiPath, double bpm, const std::string& wav,
@@ -36,11 +49,15 @@ inline bool RenderMidi(const std::string& midiPath, double bpm, const std::strin
         for (int byte = 0; byte < 3; ++byte)
             at[3 + byte] = static_cast<unsigned char>((microseconds >> (16 - 8 * byte)) & 0xFF);
     WriteBytes(retimed, midi);
-    const ProgramRun synth =
-        RunProgram("/usr/bin/fluidsynth", {"-ni", "-q", "-F", wav, "-r", "44100", "-g", "0.6",
-                                           "/usr/share/sounds/sf2/TimGM6mb.sf2", retimed});
-    if (synth.status != 0) {
-        why = "fluidsynth: " + synth.out + synth.err;
+    return Synthesize(retimed, wav, why);
+}
+
+// MMA's MIDI file `base`.mid of its source `base`.mma; false where it failed, with its output in
+// `why`.
+inline bool Compose(const std::string& base, std::string& why) {
+    const ProgramRun mma = RunProgram("/usr/bin/mma", {"-f", base + ".mid", base + ".mma"});
+    if (mma.status != 0) {
+        why = "mma: " + mma.out + mma.err;
         return false;
     }
     return true;
@@ -62,10 +79,28 @@ inline bool RenderSong(const ComposedSong& song, const std::string& wav, std::st
             source << bar + 1 << " " << chords[bar % 4] << "\n";
         }
     }
-    const ProgramRun mma = RunProgram("/usr/bin/mma", {"-f", base + ".mid", base + ".mma"});
-    if (mma.status != 0) {
-        why = "mma: " + mma.out + mma.err;
-        return false;
+    return Compose(base, why) && RenderMidi(base + ".mid", song.bpm, wav, why);
+}
+
+// A part of a song at one whole tempo (MMA's own, exact).
+struct TempoPart {
+    int bpm;
+    int bars;
+};
+
+// Renders a song of `groove` whose tempo steps from part to part as a 44.1 kHz WAV at `wav`, as
+// RenderSong does.
+inline bool RenderSteppedSong(const std::string& groove, const std::vector<TempoPart>& parts,
+                              int humaniseTicks, const std::string& wav, std::string& why) {
+    const std::string base = wav.substr(0, wav.rfind('.'));
+    {
+        std::ofstream source(base + ".mma");
+        source << "RndSeed 7\nGroove " << groove << "\nAllTracks RTime " << humaniseTicks << "\n";
+        int bar = 0;
+        for (const TempoPart& part : parts) {
+            source << "Tempo " << part.bpm << "\n";
+            for (int i = 0; i < part.bars; ++i) source << ++bar << " C\n";
+        }
     }
-    return RenderMidi(base + ".mid", song.bpm, wav, why);
+    return Compose(base, why) && Synthesize(base + ".mid", wav, why);
 }
