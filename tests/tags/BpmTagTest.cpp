@@ -161,6 +161,23 @@ TEST(BpmTagTest, TheWrittenTextIsAWholeNumberOrUpToThreeDecimals) {
     EXPECT_EQ(BpmTagText(TagContainer::kOpus, 128.0625), "128.062");
 }
 
+// A tone of `seconds` made by FFmpeg into `path`, with `options` for the file.
+testing::AssertionResult MakeTone(const std::string& path, int seconds,
+                                  const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {"-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=440:duration=" + std::to_string(seconds)};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(path);
+    const ProgramRun run = RunProgram(kFfmpeg, args);
+    if (run.status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "ffmpeg: " << run.err;
+}
+
 // Taggers write 0 for a tempo they do not know: no tag, in every form it takes.
 TEST(BpmTagTest, ATempoOfZeroIsNoTag) {
     TemporaryFolder folder;
@@ -169,10 +186,7 @@ TEST(BpmTagTest, ATempoOfZeroIsNoTag) {
     for (const auto& [extension, container] : cases) {
         SCOPED_TRACE(extension);
         const std::string path = folder / (std::string("song.") + extension);
-        ASSERT_EQ(RunProgram(kFfmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                       "sine=frequency=440:duration=1", path})
-                      .status,
-                  0);
+        ASSERT_TRUE(MakeTone(path, 1));
         ASSERT_TRUE(Write(path, container, 0));
         EXPECT_EQ(Read(path, container), std::nullopt);
         ASSERT_TRUE(Write(path, container, 97));
@@ -204,10 +218,7 @@ void AppendApeTag(const std::string& path,
 TEST(BpmTagTest, AnMp3sApeBpmIsReplacedToo) {
     TemporaryFolder folder;
     const std::string path = folder / "song.mp3";
-    ASSERT_EQ(RunProgram(kFfmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "sine=frequency=440:duration=2", "-write_id3v1", "1", path})
-                  .status,
-              0);
+    ASSERT_TRUE(MakeTone(path, 2, {"-write_id3v1", "1"}));
     AppendApeTag(path, {{"BPM", "90"}, {"Title", "Nachtzug"}});
     const std::string before = folder / "before.mp3";
     std::filesystem::copy_file(path, before);
@@ -228,10 +239,7 @@ TEST(BpmTagTest, AnMp3sApeBpmIsReplacedToo) {
 TEST(BpmTagTest, AnId3v22TagBecomes23) {
     TemporaryFolder folder;
     const std::string plain = folder / "plain.mp3";
-    ASSERT_EQ(RunProgram(kFfmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "sine=frequency=440:duration=2", "-id3v2_version", "0", plain})
-                  .status,
-              0);
+    ASSERT_TRUE(MakeTone(plain, 2, {"-id3v2_version", "0"}));
     // ID3v2.2: three-letter frame names and three-byte sizes.
     const std::string title = std::string("TT2") + '\0' + '\0' + '\x09' + '\0' + "Nachtzug";
     std::string tag = std::string("ID3") + '\x02' + '\0' + '\0' + '\0' + '\0' + '\0' +
