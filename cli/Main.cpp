@@ -282,7 +282,6 @@ BatchResult TagEach(const std::vector<TaggedFile>& files, const Arguments& argum
     };
     return RunBatch(names, jobs, display, StopSignal(), [&](std::size_t i, ProgressSink& sink) {
         const TaggedFile& file = files[i];
-        if (file.found && PassedOverInFolders(file.path)) return std::string();
         try {
             if (file.folder) throw Refused("Das ist ein Ordner; -r durchsucht ihn");
             if (file.temporary)
@@ -410,7 +409,11 @@ int main(int argc, char** argv) {
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     const bool reading = arguments.detect || arguments.beats;
     if (arguments.tagBpm) {
-        const std::vector<TaggedFile> tagged = TaggedFiles(arguments.operands, arguments.recursive);
+        std::vector<TaggedFile> tagged = TaggedFiles(arguments.operands, arguments.recursive);
+        // Left out before the work, so that a stop counts as not done only songs not reached.
+        std::erase_if(tagged, [](const TaggedFile& file) {
+            return file.found && PassedOverInFolders(file.path);
+        });
         TagCounts counts;
         const BatchResult result = TagEach(tagged, arguments, jobs, display, counts);
         return Ended(display, TagSummary(counts, result, arguments.dryRun), result);

@@ -118,6 +118,33 @@ TEST_F(TagBpmLines, AReaderThatGoesAfterTheFirstLineEndsTheRunAsAStopDoes) {
     EXPECT_TRUE(NoTemporaryLeft());
 }
 
+// What -r passes over (videos) is no song left undone when the run stops early: the second
+// song's line finds the output closed, the third is the one not done.
+TEST_F(TagBpmLines, AStopCountsOnlySongsAsNotDone) {
+    fs::create_directory(folder / "lib");
+    for (const char* name :
+         {"lib/a.mp3", "lib/b.mp3", "lib/c.mp3", "lib/v1.mkv", "lib/v2.mov", "lib/v3.webm"})
+        fs::copy_file(folder / "song.mp3", folder / name);
+    const HeldReads held(folder / "lib/b.mp3",
+                         static_cast<off_t>(fs::file_size(folder / "song.mp3") / 2));
+    bool closed = false;
+    const ProgramRun run = RunProgram(
+        kProgram, {"--tag-bpm", "-r", "-j", "1", "lib"}, "", folder.path().string(),
+        [&](pid_t) {
+            if (closed) held.Release();
+        },
+        [&](const std::string& out) {
+            closed = out.find('\n') != std::string::npos;
+            return closed;
+        });
+    EXPECT_EQ(run.status, 141) << run.err;
+    EXPECT_NE(
+        run.err.find("2 geschrieben, 0 belassen, 0 abgelehnt (0 unsicher), 1 nicht bearbeitet"),
+        std::string::npos)
+        << run.err;
+    EXPECT_TRUE(NoTemporaryLeft());
+}
+
 // --detect and --beats print once every file is done: an output closed by then (while the second
 // file's reads are held) ends the run as stopped, its summary and reason said.
 TEST_F(TagBpmLines, DetectionsMeetingAClosedOutputEndAsStopped) {
