@@ -434,6 +434,7 @@ void Player::Stop() {
                                       kStopMost);
         }
     }
+    stoppedFigures_ = figures();
     playing_.reset();
 }
 
@@ -466,7 +467,7 @@ int64_t Player::frames() const { return playing_ ? playing_->feed.end() : 0; }
 int Player::rate() const { return playing_ ? playing_->format.rate : 0; }
 
 PlaybackFigures Player::figures() const {
-    if (!playing_) return {};
+    if (!playing_) return stoppedFigures_;
     const PulseOutput::Lock lock(*playing_->output);
     return {playing_->output->firstWrite(), playing_->changeRendered,
             playing_->output->LatencyMicroseconds(), playing_->output->underruns()};

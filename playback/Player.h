@@ -46,7 +46,8 @@ public:
     int64_t frames() const override;
     int rate() const override;
 
-    // While a song is open; none else.
+    // Of the song open; after a stop, of the song stopped, its fade heard (so that what was heard
+    // up to the stop can be told from a run dry); none before the first.
     PlaybackFigures figures() const;
 
     // What is kept from one song to the next.
@@ -61,4 +62,5 @@ private:
     PlaybackSink& sink_;
     Practice practice_;
     std::unique_ptr<Playing> playing_;
+    PlaybackFigures stoppedFigures_;
 };

@@ -185,15 +185,19 @@ void PulseOutput::OnWrite(pa_stream* stream, std::size_t bytes, void* self) {
             return;
         }
         pa_stream_write(stream, data, frames * output->frameBytes_, nullptr, 0, PA_SEEK_RELATIVE);
+        output->writtenBytes_ += static_cast<int64_t>(frames * output->frameBytes_);
         if (output->firstWrite_ == std::chrono::steady_clock::time_point{})
             output->firstWrite_ = std::chrono::steady_clock::now();
         bytes -= std::min(bytes, frames * output->frameBytes_);
     }
 }
 
-void PulseOutput::OnUnderflow(pa_stream*, void* self) {
+// Where the server ran out tells a run dry from the end of a drained stream, which runs out as
+// it should: one that the server told of only once the drain had begun is counted too.
+void PulseOutput::OnUnderflow(pa_stream* stream, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
-    if (!output->drained_) ++output->underruns_;  // a drained stream runs out as it should
+    const int64_t at = pa_stream_get_underflow_index(stream);
+    if (at >= 0 ? at < output->writtenBytes_ : !output->drained_) ++output->underruns_;
 }
 
 void PulseOutput::Drain(Drained drained) {

@@ -71,7 +71,7 @@ public:
     // With the lock held: how long a frame written now takes to be heard, as the server says.
     int64_t LatencyMicroseconds();
     // With the lock held: when the first frames were written, and how often the server ran out
-    // of frames to play since, before a drain.
+    // of frames to play since, before the end of those written.
     std::chrono::steady_clock::time_point firstWrite() const { return firstWrite_; }
     int64_t underruns() const { return underruns_; }
 
@@ -102,4 +102,5 @@ private:
     bool lostTold_ = false;
     std::chrono::steady_clock::time_point firstWrite_{};
     int64_t underruns_ = 0;
+    int64_t writtenBytes_ = 0;
 };

@@ -145,10 +145,20 @@ void SourceFeed::KeepLoop(std::optional<std::pair<int64_t, int64_t>> loop) {
 }
 
 void SourceFeed::Round() {
-    if (!loop_ || kept_.empty()) return;
+    if (const std::optional<int64_t> beyond = BeyondKeptStart()) Seek(*beyond);
+}
+
+std::optional<int64_t> SourceFeed::BeyondKeptStart() const {
+    if (!loop_ || kept_.empty()) return std::nullopt;
     const int64_t keptEnd =
         kept_.front().first + static_cast<int64_t>(kept_.front().samples.size()) / info_.channels;
-    if (keptEnd < loop_->second) Seek(std::max(loop_->first, keptEnd - kRoundOverlap));
+    if (keptEnd >= loop_->second) return std::nullopt;
+    return std::max(loop_->first, keptEnd - kRoundOverlap);
+}
+
+bool SourceFeed::WithinKeptStart(int64_t n) const {
+    const std::optional<int64_t> beyond = BeyondKeptStart();
+    return beyond && n >= kept_.front().first && n < *beyond;
 }
 
 // Frames from n on out of the loop's kept ones, where they hold n and the next (or the end).
@@ -173,6 +183,10 @@ const float* SourceFeed::FromKept(int64_t n, int64_t most, int64_t end, int64_t&
 }
 
 void SourceFeed::Seek(int64_t n) {
+    // Within the loop's kept start the kept frames play while what comes after them is decoded,
+    // as after going round: decoded from n, the frames ahead would end short of where the render
+    // leaves the kept ones, and a busy machine's decoder would not catch up in time.
+    if (WithinKeptStart(n)) n = *BeyondKeptStart();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++generation_;
@@ -220,10 +234,16 @@ const float* SourceFeed::Frames(int64_t n, int64_t most, int64_t& frames) {
         return silence_.data();
     }
     if (loop_) {
+        bool keptNow = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (keptReady_) kept_ = *std::exchange(keptReady_, std::nullopt);
+            if (keptReady_) {
+                kept_ = *std::exchange(keptReady_, std::nullopt);
+                keptNow = true;
+            }
         }
+        // Decoding, sought before they came, goes on beyond them.
+        if (keptNow && WithinKeptStart(n)) Seek(n);
         if (const float* kept = FromKept(n, most, end, frames)) return kept;
     }
     // Frames behind the decoded ones come again only once asked for.

@@ -39,7 +39,8 @@ public:
     // Up to `most` frames from frame n on (interleaved), as many as are decoded: at `frames`, the
     // count. Frames past the end of the file are silence.
     const float* Frames(int64_t n, int64_t most, int64_t& frames);
-    // The frames from n on are wanted next: what is held is dropped and decoding starts there.
+    // The frames from n on are wanted next: what is held is dropped and decoding starts there
+    // (within a loop's kept start, where the kept frames end).
     void Seek(int64_t n);
     // Where the file ends: its declared length, or where decoding found it ending earlier.
     int64_t end() const;
@@ -65,6 +66,10 @@ private:
     bool Take();
     std::vector<Kept> DecodeKept(std::pair<int64_t, int64_t> loop, int64_t resumeAt, bool& atEnd);
     const float* FromKept(int64_t n, int64_t most, int64_t end, int64_t& frames);
+    // Where decoding goes on while the loop's kept start plays; none where it holds the loop.
+    std::optional<int64_t> BeyondKeptStart() const;
+    // Whether frame n is one of the kept start's that are played before decoding is needed.
+    bool WithinKeptStart(int64_t n) const;
 
     RecordFile file_;
     std::optional<SoundFile> decoded_;

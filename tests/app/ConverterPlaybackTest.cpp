@@ -10,6 +10,7 @@
 
 #include "meter/TempoText.h"
 #include "tests/app/ConverterWindowFixture.h"
+#include "tests/support/HeardSink.h"
 #include "tests/support/LongSong.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/QtHelpers.h"
@@ -303,8 +304,10 @@ TEST_F(ConverterPlaybackTest, TheSliderStepsBySecondsAndGoesWhereClickedWithoutA
     ASSERT_TRUE(WaitUntil([&] { return Slider()->value() > 45000 - 3000 + 500; }));
     QTest::mouseClick(Listen(), Qt::LeftButton);  // and a stop
     const std::vector<int16_t> recorded = server.StopRecording();
-    EXPECT_LT(SteepestStep(recorded), 1.5 * kToneStep);
+    const bool ranDry = work.Underruns() > 0;
     converter.close();
+    if (ranDry) GTEST_SKIP() << kRanDry;
+    EXPECT_LT(SteepestStep(recorded), 1.5 * kToneStep);
 }
 
 // A server that takes the connection and never answers: the box comes within 3 s, and all the
@@ -348,11 +351,15 @@ TEST_F(ConverterPlaybackTest, ASongOfMoreThanTwoToTheThirtyOneFramesShowsItsLeng
     server.StartRecording();
     QTest::mouseClick(Listen(), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return Time().startsWith("811:4"); })) << Time().toStdString();
+    // Seconds before the tone: a run dry only from here on would lengthen what is heard of it.
+    const int64_t underrunsBefore = work.Underruns();
     EXPECT_TRUE(WaitUntil([&] { return Listen()->text() != "Stopp"; }));
     const Sound sounding = Sounding(server.StopRecording());
-    EXPECT_NEAR(static_cast<double>(sounding.frames()) / 44100, 1, 0.05);
     EXPECT_NEAR(PeakNear(ChannelOf(sounding, 0), 44100, 440), 440, 1);
+    const bool ranDry = work.Underruns() > underrunsBefore;
     converter.close();
+    if (ranDry) GTEST_SKIP() << kRanDry;
+    EXPECT_NEAR(static_cast<double>(sounding.frames()) / 44100, 1, 0.05);
 }
 
 }  // namespace

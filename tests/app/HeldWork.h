@@ -1,7 +1,7 @@
-// The window's work as it is, but once armed, held after its first report past a mark until the
-// test releases it: work under way that cannot end before the test has sent its input, however
-// busy the machine. A held report waits at most a minute, against a hang; a test that never
-// released it then finds its input unsent.
+// The window's work as it is (its player in sight, HeardWork.h), but once armed, held after its
+// first report past a mark until the test releases it: work under way that cannot end before the
+// test has sent its input, however busy the machine. A held report waits at most a minute,
+// against a hang; a test that never released it then finds its input unsent.
 #pragma once
 
 #include <atomic>
@@ -10,9 +10,9 @@
 #include <limits>
 #include <thread>
 
-#include "app/DirectAudioWork.h"
+#include "tests/app/HeardWork.h"
 
-class HeldWork : public DirectAudioWork {
+class HeldWork : public HeardWork {
 public:
     // Holds the next work after it reports more than `percent`.
     void HoldPast(int64_t percent) {

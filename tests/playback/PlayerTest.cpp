@@ -163,7 +163,8 @@ TEST_F(PlayerTest, StopAndSeek) {
     server.StartRecording();
     EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
     EXPECT_TRUE(heard.ended);
-    EXPECT_LE(static_cast<double>(Sounding(server.StopRecording()).frames()) / 44100, 1.05);
+    const int64_t heardFrames = Sounding(server.StopRecording()).frames();
+    const bool ranDry = player.figures().underruns > 0;
 
     player.Play(folder / "tone.wav", 100, 100, PlayedPitch::kKept);
     ASSERT_TRUE(heard.WaitForPosition(1, kGuard));
@@ -172,6 +173,8 @@ TEST_F(PlayerTest, StopAndSeek) {
     server.StartRecording();
     std::this_thread::sleep_for(200ms);  // what a listener would hear after the stop
     EXPECT_EQ(Sounding(server.StopRecording()).frames(), 0);
+    if (ranDry) GTEST_SKIP() << kRanDry;  // a gap would lengthen the second heard after the seek
+    EXPECT_LE(static_cast<double>(heardFrames) / 44100, 1.05);
 }
 
 TEST_F(PlayerTest, SourcesThatCannotBeReadGiveTheConvertersMessages) {
@@ -253,8 +256,8 @@ TEST_F(PlayerTest, NoStepIsHeardAtAStopASeekOrTheSongsEnd) {
                         EXPECT_TRUE(heard.WaitForPosition(10 * 44100 + 44100 / 2, kGuard));
                     }
                 }
-                ranDry = player.figures().underruns > 0;
                 player.Stop();
+                ranDry = player.figures().underruns > 0;
                 return server.StopRecording();
             };
             bool ranDry = true;
@@ -275,10 +278,13 @@ TEST_F(PlayerTest, ASongOfMoreFramesThanThirtyTwoBitsCountPlaysToItsEnd) {
     player.Play(folder / "long.wav", 100, 100, PlayedPitch::kFollowsTempo);
     EXPECT_EQ(player.frames(), kLongSongFrames);
     player.Seek(kLongSongFrames - 2 * 44100);  // a second of silence, then the tone
+    // Half way through the silence: a run dry only from here on would lengthen what is heard.
+    ASSERT_TRUE(heard.WaitForPosition(kLongSongFrames - 44100 * 3 / 2, kGuard));
+    const int64_t underrunsBefore = player.figures().underruns;
     EXPECT_TRUE(heard.WaitForTheEnd(kGuard));
     EXPECT_TRUE(heard.ended) << heard.failure;
     const Sound sounding = Sounding(server.StopRecording());
-    if (player.figures().underruns > 0) GTEST_SKIP() << kRanDry;
+    if (player.figures().underruns > underrunsBefore) GTEST_SKIP() << kRanDry;
     EXPECT_NEAR(static_cast<double>(sounding.frames()) / 44100, 1, 0.03);
     EXPECT_NEAR(PeakNear(ChannelOf(sounding, 0), 44100, 440), 440, 1);
     ASSERT_FALSE(heard.positions.empty());

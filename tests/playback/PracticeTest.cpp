@@ -97,9 +97,9 @@ TEST_F(PracticeTest, ALoopWithThePitchFollowingRepeatsThePassageSampleForSample)
     Player player(heard);
     player.SetLoop(passage);
     player.Play(folder / "tones.wav", 100, 200, PlayedPitch::kFollowsTempo);
-    ASSERT_TRUE(heard.WaitForPasses(20, kGuard));
-    const bool ranDry = player.figures().underruns > 0;
+    ASSERT_TRUE(heard.WaitForPassesPlayed(20, kGuard));
     player.Stop();
+    const bool ranDry = player.figures().underruns > 0;
     const std::vector<int16_t> recorded = server.StopRecording();
     if (ranDry) GTEST_SKIP() << kRanDry;
 
@@ -125,9 +125,9 @@ TEST_F(PracticeTest, ALoopWithThePitchKeptComesRoundOnTimeWithoutAGapOrAClick) {
     player.SetLoop(Passage{2 * kRate, 4 * kRate});
     server.StartRecording();
     player.Play(folder / "tones.wav", 100, 160, PlayedPitch::kKept);
-    ASSERT_TRUE(heard.WaitForPasses(20, kGuard));
-    const bool ranDry = player.figures().underruns > 0;
+    ASSERT_TRUE(heard.WaitForPassesPlayed(20, kGuard));
     player.Stop();
+    const bool ranDry = player.figures().underruns > 0;
     const Sound sounding = Sounding(server.StopRecording());
     if (ranDry) GTEST_SKIP() << kRanDry;
 
@@ -180,9 +180,9 @@ TEST_F(PracticeTest, TheSpeedTrainerStepsTheTempoAtThePassesStarts) {
     player.SetSpeedSteps(SpeedSteps{10, 1});
     server.StartRecording();
     player.Play(folder / "tones.wav", 100, 80, PlayedPitch::kFollowsTempo);
-    ASSERT_TRUE(heard.WaitForPasses(4, kGuard));
-    const bool ranDry = player.figures().underruns > 0;
+    ASSERT_TRUE(heard.WaitForPassesPlayed(4, kGuard));
     player.Stop();
+    const bool ranDry = player.figures().underruns > 0;
     const std::vector<int16_t> recorded = server.StopRecording();
     if (ranDry) GTEST_SKIP() << kRanDry;
 

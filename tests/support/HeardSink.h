@@ -56,6 +56,13 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, most, [&] { return passes.size() >= count; });
     }
+    // Whether the server played the loop's first `count` passes within `most`: the pass after
+    // them has been made to its end too, whose last frames the server asks for only once it has
+    // taken theirs (it holds about 50 ms), having told of every run dry among them before, so
+    // that the output's underrun count then misses none.
+    bool WaitForPassesPlayed(std::size_t count, std::chrono::milliseconds most) {
+        return WaitForPasses(count + 1, most);
+    }
     // Whether the song ended or playback failed within `most`.
     bool WaitForTheEnd(std::chrono::milliseconds most) {
         std::unique_lock<std::mutex> lock(mutex_);
