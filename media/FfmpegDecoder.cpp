@@ -21,7 +21,8 @@ extern "C" {
 
 namespace {
 
-// Decoders settle after a seek within a few of their blocks: the seek lands this far earlier.
+// Decoders settle after a seek within a few of their blocks, Opus' within a third of a second:
+// the seek lands half a second earlier, at least this many frames.
 constexpr int64_t kPrerollFrames = 8192;
 // A stream may end a block short of the length its container states (the encoder's last
 // padding); more missing means the file was cut.
@@ -226,7 +227,8 @@ private:
     // Decodes from a little before `frame` on to it, dropping what comes before it; false where
     // the container cannot seek there.
     bool Position(int64_t frame) {
-        const int64_t from = std::max<int64_t>(0, frame - kPrerollFrames);
+        const int64_t from =
+            std::max<int64_t>(0, frame - std::max<int64_t>(kPrerollFrames, info_.rate / 2));
         int64_t stamp = 0;
         if (info_.matroska) {
             // Landing before the anchor that comes before `from`'s, so that the decoder has
