@@ -30,7 +30,7 @@ constexpr int64_t kShortfallAllowed = 4096;
 
 constexpr const char* kCut = "die Datei ist abgeschnitten";
 constexpr const char* kUnplaceable =
-    "die Datei ist beschädigt: was auf die beschädigte Stelle folgt, lässt sich nicht einordnen";
+    "die Datei ist beschädigt: ihre Stücke lassen sich nicht einordnen";
 
 bool IsFloatPcm(AVCodecID codec) {
     switch (codec) {
@@ -383,7 +383,7 @@ private:
             const int64_t told = lastStart_ + Frames(stamp - lastStamp_);
             const int64_t off = std::abs(told - start);
             if (off > tolerance_ && (exactStamps_ || lost_ || off > lastCount_)) start = told;
-            if (start < lastStart_) throw std::runtime_error(kUnplaceable);
+            if (start <= lastStart_) throw std::runtime_error(kUnplaceable);
         } else if (lost_ && nextStart_ == 0 && stamp != AV_NOPTS_VALUE && !info_.matroska &&
                    stream_->start_time != AV_NOPTS_VALUE) {
             origin_ = stream_->start_time;  // the stream's first packets lost

@@ -121,9 +121,9 @@ protected:
 
 struct Codec {
     const char* name;
-    const char* file;                // as ffmpeg makes it
+    const char* file;                 // as ffmpeg makes it
     std::vector<std::string> making;  // ffmpeg's options
-    const char* written;             // the program's copy of that format; none: read only
+    const char* written;              // the program's copy of that format; none: read only
     bool alac;
 };
 
@@ -208,7 +208,8 @@ TEST_F(ChannelPlaces, AppleLosslessOfThreeSevenAndEightChannelsToTheSample) {
         int channels;
         const char* layout;   // ffmpeg's name of ALAC's places
         const char* mapping;  // of each of them, the song's channel it takes
-    } cases[] = {{3, "3.0", "0|1|2"}, {7, "6.1(back)", "0|1|2|3|5|6|4"},
+    } cases[] = {{3, "3.0", "0|1|2"},
+                 {7, "6.1(back)", "0|1|2|3|5|6|4"},
                  {8, "7.1(wide)", "0|1|2|3|4|5|6|7"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);
@@ -229,10 +230,10 @@ TEST_F(ChannelPlaces, AppleLosslessOfThreeSevenAndEightChannelsToTheSample) {
                 << "ffmpeg's channel " << channel;
         ConvertAsIs("song.m4a", "back.wav");
         EXPECT_TRUE(ReadSound(folder / "back.wav").samples == noise.samples);
-        RunFfmpeg(folder, {"-i", "song.wav", "-af",
-                           std::string("channelmap=map=") + c.mapping + ":channel_layout=" +
-                               c.layout,
-                           "-c:a", "alac", "ffmpeg.m4a"});
+        RunFfmpeg(folder,
+                  {"-i", "song.wav", "-af",
+                   std::string("channelmap=map=") + c.mapping + ":channel_layout=" + c.layout,
+                   "-c:a", "alac", "ffmpeg.m4a"});
         ConvertAsIs("ffmpeg.m4a", "read.wav");
         EXPECT_TRUE(ReadSound(folder / "read.wav").samples == noise.samples);
     }
