@@ -1,7 +1,7 @@
 // Each channel on its speaker through every format that holds several, read and written by the
 // built program and held against the ffmpeg tool's own decoding: songs whose channels each carry
 // a tone of their own (or noise, for Apple Lossless to the sample), in the usual places of their
-// count, WAV's order (README: Formats).
+// count, WAV's order (README: Formats), or in the places a WAV's channel mask gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,6 +236,24 @@ TEST_F(ChannelPlaces, AppleLosslessOfThreeSevenAndEightChannelsToTheSample) {
                    "-c:a", "alac", "ffmpeg.m4a"});
         ConvertAsIs("ffmpeg.m4a", "read.wav");
         EXPECT_TRUE(ReadSound(folder / "read.wav").samples == noise.samples);
+    }
+}
+
+// A WAV whose channel mask gives other places than the usual ones (6.1 with the rear pair and
+// a rear centre, as ffmpeg writes it): its channels go to the usual places of their speakers in
+// a plain WAV copy, a Vorbis file and Apple Lossless alike.
+TEST_F(ChannelPlaces, AWavsOwnPlacesAreMappedLikeAnyOtherLayout) {
+    WriteSound(folder / "song.wav", PlacedTones(7));
+    RunFfmpeg(folder,
+              {"-i", "song.wav", "-af", "channelmap=map=0|1|2|3|5|6|4:channel_layout=6.1(back)",
+               "-c:a", "pcm_s16le", "stated.wav"});
+    ConvertAsIs("stated.wav", "copy.wav");
+    ExpectTones(ReadSound(folder / "copy.wav"), InOrder(7));
+    for (const auto& [target, alac] : {std::pair{"copy.ogg", false}, {"copy.m4a", true}}) {
+        SCOPED_TRACE(target);
+        ConvertAsIs("stated.wav", target);
+        const FfmpegDecoding decoding = DecodedByFfmpeg(folder, target);
+        ExpectTones(decoding.sound, SongChannelsOf(decoding, alac));
     }
 }
 
