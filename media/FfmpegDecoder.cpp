@@ -28,6 +28,9 @@ constexpr int64_t kPrerollFrames = 8192;
 // padding); more missing means the file was cut.
 constexpr int64_t kShortfallAllowed = 4096;
 
+// A decoder that fails this often without asking for a packet between will not recover.
+constexpr int kFailuresInARow = 64;
+
 constexpr const char* kCut = "die Datei ist abgeschnitten";
 constexpr const char* kUnplaceable =
     "die Datei ist beschädigt: ihre Stücke lassen sich nicht einordnen";
@@ -277,6 +280,7 @@ private:
                 Undecodable(got);
                 continue;
             }
+            failuresInARow_ = 0;
             if (draining_) return false;
             const int read = av_read_frame(format_, packet_);
             if (read == AVERROR_EOF) {
@@ -290,15 +294,18 @@ private:
                 if (firstPacketStamp_ == AV_NOPTS_VALUE) firstPacketStamp_ = packetStamp_;
                 if (packetStamp_ != AV_NOPTS_VALUE && packet_->duration > 0)
                     packetsEnd_ = std::max(packetsEnd_, packetStamp_ + packet_->duration);
-                if (const int sent = avcodec_send_packet(codec_, packet_); sent < 0)
+                if (const int sent = avcodec_send_packet(codec_, packet_);
+                    sent < 0 && sent != AVERROR(EAGAIN))
                     Undecodable(sent);
             }
             av_packet_unref(packet_);
         }
     }
 
+    // A packet lost to damage; a decoder that fails without taking more input is broken.
     void Undecodable(int error) {
-        if (error == AVERROR(ENOMEM)) throw std::bad_alloc();
+        if (error == AVERROR(ENOMEM) || ++failuresInARow_ > kFailuresInARow)
+            throw std::runtime_error(FfmpegReason(error));
         lost_ = true;
     }
 
@@ -486,6 +493,7 @@ private:
     int64_t nextStart_ = 0;
     int64_t lastStamp_ = AV_NOPTS_VALUE, lastStart_ = 0, lastCount_ = 0;
     bool lost_ = false;
+    int failuresInARow_ = 0;  // of the decoder, with no packet asked for between
     int64_t packetStamp_ = AV_NOPTS_VALUE;  // of the packet last sent, whose frame comes next
     int64_t firstPacketStamp_ = AV_NOPTS_VALUE;
     int64_t packetsEnd_ = AV_NOPTS_VALUE;  // the latest stamp the packets read reach
