@@ -257,4 +257,13 @@ TEST_F(ChannelPlaces, AWavsOwnPlacesAreMappedLikeAnyOtherLayout) {
     }
 }
 
+// Opus' mapping family 255 gives its channels no places: they keep the file's order, where
+// family 1 would have them in Vorbis'.
+TEST_F(ChannelPlaces, OpusChannelsOfNoStatedPlaceKeepTheirOrder) {
+    WriteSound(folder / "song.wav", PlacedTones(6));
+    RunFfmpeg(folder, {"-i", "song.wav", "-c:a", "libopus", "-mapping_family", "255", "in.opus"});
+    ConvertAsIs("in.opus", "copy.wav");
+    ExpectTones(ReadSound(folder / "copy.wav"), InOrder(6));
+}
+
 }  // namespace
