@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "converter/ConverterMessages.h"
+#include "converter/DamageWarning.h"
 #include "converter/TagCarrying.h"
 #include "converter/exact/BlockReader.h"
 #include "converter/exact/ExactWaveConversion.h"
@@ -55,12 +56,14 @@ public:
     // Closes the source; says what the output lacks, then that it is done.
     void Done(ProgressSink& sink) {
         file.Close();
+        if (damage) sink.Warning(*damage);
         if (carrying && carrying->lost()) sink.Warning(kTagsNotCarried);
         sink.Finished();
     }
 
     RecordFile file;
     std::optional<TagCarrying> carrying;
+    std::optional<std::string> damage;  // of what was read
 
 private:
     RecordFile::Version read_;
@@ -110,6 +113,7 @@ void ConvertWaveTempo(const std::string& sourcePath, const std::string& targetPa
         else
             ConvertWithSndfile(decoded, targetPath, container, q, sink, GeneralSpeed(),
                                source.Finish(), existing);
+        source.damage = DamageWarning(decoded);
     }
     source.Done(sink);
 }
@@ -139,5 +143,6 @@ void StretchByTimeMap(const std::string& sourcePath, const std::string& targetPa
             finish(output, format);
         },
         existing, map);
+    source.damage = DamageWarning(decoded);
     source.Done(sink);
 }

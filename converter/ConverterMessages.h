@@ -25,6 +25,9 @@ inline constexpr const char* kTagsNotWritten =
     "Die Tags ließen sich nicht in die Zieldatei schreiben";
 inline constexpr const char* kTagsNotCarried =
     "Die Tags der Quelldatei konnten nicht übernommen werden";
+// The times in the source, m:ss,s.
+inline constexpr const char* kSourceDamaged =
+    "Die Quelldatei ist bei %s beschädigt: was sich dort nicht lesen ließ, ist in der Kopie still";
 inline constexpr const char* kNoTempoTag = "Die Quelldatei hat keine Tempoangabe";
 inline constexpr const char* kPassageBeyondSong =
     "Der Abschnitt bis %s reicht über das Ende des Lieds (%s) hinaus";

@@ -21,6 +21,33 @@ namespace {
 
 constexpr int64_t kAacBitsPerChannel = 128000;
 
+// The song's places where the encoder takes any layout or lists them; else the first it lists
+// for the count (Apple Lossless defines one layout for each count).
+void ChooseLayout(const AVCodec* encoder, const std::vector<int>& speakers, int channels,
+                  AVChannelLayout& layout) {
+    uint64_t mask = 0;
+    for (const int speaker : speakers)
+        if (speaker >= 0 && speaker < 64) mask |= uint64_t{1} << speaker;
+    AVChannelLayout song{};
+    if (static_cast<int>(speakers.size()) != channels ||
+        av_channel_layout_from_mask(&song, mask) < 0 || song.nb_channels != channels)
+        av_channel_layout_default(&song, channels);
+    const AVChannelLayout* chosen = &song;
+    if (encoder->ch_layouts) {
+        const AVChannelLayout* forCount = nullptr;
+        for (const AVChannelLayout* held = encoder->ch_layouts; held->nb_channels; ++held) {
+            if (av_channel_layout_compare(held, &song) == 0) {
+                forCount = held;
+                break;
+            }
+            if (!forCount && held->nb_channels == channels) forCount = held;
+        }
+        if (forCount) chosen = forCount;
+    }
+    av_channel_layout_copy(&layout, chosen);
+    av_channel_layout_uninit(&song);
+}
+
 class FfmpegEncoder : public MediaEncoder {
 public:
     FfmpegEncoder(int descriptor, const MediaTargetFormat& format)
@@ -52,7 +79,11 @@ public:
         frame_ = av_frame_alloc();
         if (!stream_ || !codec_ || !packet_ || !frame_) throw std::bad_alloc();
         codec_->sample_rate = format_.rate;
-        av_channel_layout_default(&codec_->ch_layout, format_.channels);
+        ChooseLayout(encoder, format_.speakers, format_.channels, codec_->ch_layout);
+        for (int c = 0; c < codec_->ch_layout.nb_channels; ++c) {
+            const AVChannel place = av_channel_layout_channel_from_index(&codec_->ch_layout, c);
+            speakers_.push_back(place >= 0 && place <= AV_CHAN_TOP_BACK_RIGHT ? place : -1);
+        }
         codec_->time_base = AVRational{1, format_.rate};
         if (lossless) {
             codec_->sample_fmt = format_.losslessBits == 16 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S32P;
@@ -96,6 +127,7 @@ public:
     }
 
     int failure() const override { return failure_; }
+    const std::vector<int>& speakers() const override { return speakers_; }
 
 private:
     static int WritePacket(void* self, uint8_t* from, int bytes) {  // FFmpeg 5 declares it so
@@ -208,6 +240,7 @@ private:
     int64_t sent_ = 0;
     std::vector<std::vector<double>> planes_;
     int failure_ = 0;
+    std::vector<int> speakers_;
 };
 
 }  // namespace

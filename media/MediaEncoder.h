@@ -7,11 +7,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MediaTargetFormat {
     int rate = 0;
     int channels = 0;
     int losslessBits = 0;  // 16 or 24: Apple Lossless; 0: AAC
+    // Where the song's channels sound, as the bits of WAV's channel mask in its order; the
+    // file takes these where its codec holds them, else the codec's own for the count.
+    std::vector<int> speakers;
 };
 
 class MediaEncoder {
@@ -26,4 +30,6 @@ public:
     virtual void Finish() = 0;
     // The errno of the first write to the descriptor that failed; 0 while none has.
     virtual int failure() const = 0;
+    // Where the file's channels sound, in the order Write takes them (as MediaTargetFormat).
+    virtual const std::vector<int>& speakers() const = 0;
 };

@@ -19,25 +19,6 @@ constexpr pa_channel_position_t SR = PA_CHANNEL_POSITION_SIDE_RIGHT;
 
 using Order = std::vector<pa_channel_position_t>;
 
-// FLAC's orders for one to eight channels.
-const Order kFlac[] = {{PA_CHANNEL_POSITION_MONO},
-                       {FL, FR},
-                       {FL, FR, FC},
-                       {FL, FR, RL, RR},
-                       {FL, FR, FC, RL, RR},
-                       {FL, FR, FC, LFE, RL, RR},
-                       {FL, FR, FC, LFE, RC, SL, SR},
-                       {FL, FR, FC, LFE, RL, RR, SL, SR}};
-// Vorbis' (Opus' too, for its usual mapping).
-const Order kVorbis[] = {{PA_CHANNEL_POSITION_MONO},
-                         {FL, FR},
-                         {FL, FC, FR},
-                         {FL, FR, RL, RR},
-                         {FL, FC, FR, RL, RR},
-                         {FL, FC, FR, RL, RR, LFE},
-                         {FL, FC, FR, SL, SR, RC, LFE},
-                         {FL, FC, FR, SL, SR, RL, RR, LFE}};
-
 pa_channel_position_t Auxiliary(int n) {
     return static_cast<pa_channel_position_t>(PA_CHANNEL_POSITION_AUX0 + n % 32);
 }
@@ -94,11 +75,9 @@ std::vector<pa_channel_position_t> SpeakersOf(int format, int channels,
         return speakers;
     }
     if (channels == 1) return {PA_CHANNEL_POSITION_MONO};
-    const int container = format & SF_FORMAT_TYPEMASK;
-    if (channels <= 8 && container == SF_FORMAT_FLAC) return kFlac[channels - 1];
-    if (channels <= 8 && container == SF_FORMAT_OGG) return kVorbis[channels - 1];
     Order speakers = Extended(
-        container == SF_FORMAT_AIFF ? PA_CHANNEL_MAP_AIFF : PA_CHANNEL_MAP_WAVEEX, channels);
+        (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF ? PA_CHANNEL_MAP_AIFF : PA_CHANNEL_MAP_WAVEEX,
+        channels);
     for (int c = 0; c < channels; ++c)
         if (speakers[c] == PA_CHANNEL_POSITION_INVALID) speakers[c] = Auxiliary(c);
     return speakers;

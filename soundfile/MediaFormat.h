@@ -1,7 +1,8 @@
 // The SF_INFO format that a song read through the FFmpeg module stands under: a container code of
 // its own beyond libsndfile's (MP4 or Matroska, whose tags differ), and a subtype saying how its
 // samples come: ALAC's codes for the integers of any lossless codec (ALAC, FLAC, PCM in a video),
-// one of its own for lossy codecs. An M4A target is written under the MP4 code.
+// libsndfile's float and double codes for PCM of floats, one of its own for lossy codecs. An M4A
+// target is written under the MP4 code.
 #pragma once
 
 #include <sndfile.h>
@@ -14,6 +15,8 @@ inline constexpr int kMediaLossy = 0x00F0;
 
 inline int MediaFormatOf(const MediaStreamInfo& info) {
     const int container = info.matroska ? kMatroskaContainer : kMediaContainer;
+    if (info.floatBits > 0)
+        return container | (info.floatBits == 64 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT);
     switch (info.losslessBits) {
         case 16:
             return container | SF_FORMAT_ALAC_16;

@@ -12,7 +12,9 @@
 #include "soundfile/LibraryReason.h"
 #include "soundfile/MediaFormat.h"
 #include "soundfile/MediaSource.h"
+#include "soundfile/OpusMapping.h"
 #include "soundfile/SoundFileMessages.h"
+#include "soundfile/WaveSpeakers.h"
 
 using namespace soundfile_messages;
 
@@ -23,6 +25,24 @@ std::string Text(SNDFILE* file) { return SndfileReason(sf_error(file), sf_strerr
 // Why an open failed is kept by libsndfile in one place for the whole process: conversions on
 // several threads open one at a time, so that each reads its own reason.
 std::mutex opening;
+
+// Where libsndfile's Vorbis and Opus give their channels: in the order their streams hold them.
+bool InVorbisOrder(int format) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
+           (subtype == SF_FORMAT_VORBIS || subtype == SF_FORMAT_OPUS);
+}
+
+// The places of an Ogg source's channels by its codec's rules, where libsndfile states none:
+// Opus' mapping families other than 0 and 1 give no places.
+std::vector<int> OggSpeakers(int descriptor, const SF_INFO& info) {
+    if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS) {
+        const std::optional<int> family = OpusMappingFamily(descriptor);
+        if (family && *family != 0 && *family != 1)
+            return std::vector<int>(static_cast<std::size_t>(info.channels), kNoSpeaker);
+    }
+    return VorbisSpeakers(info.channels);
+}
 
 }  // namespace
 
@@ -35,7 +55,17 @@ SoundFile SoundFile::OpenForReading(int descriptor, std::string& why) {
         const int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
         if (own < 0) throw Refused(kSourceNotRead, InOutError(errno).what());
         SNDFILE* file = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
-        if (file) return SoundFile(file, info);
+        if (file) {
+            SoundFile opened(file, info);
+            std::vector<int> stated(static_cast<std::size_t>(info.channels));
+            if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, stated.data(),
+                           static_cast<int>(stated.size() * sizeof(int))) == SF_TRUE)
+                opened.OrderChannels(SpeakersOfChannelMap(stated), stated);
+            else
+                opened.OrderChannels(InVorbisOrder(info.format) ? OggSpeakers(descriptor, info)
+                                                                : std::vector<int>{});
+            return opened;
+        }
         why = Text(nullptr);
     }
     // Outside the lock: FFmpeg keeps no reason of its own for the process, and counting a
@@ -53,6 +83,31 @@ SoundFile::SoundFile(std::unique_ptr<MediaDecoder> media)
     info_.format = MediaFormatOf(stream);
     info_.sections = 1;
     info_.seekable = SF_TRUE;
+    OrderChannels(stream.speakers);
+}
+
+void SoundFile::OrderChannels(std::vector<int> speakers, const std::vector<int>& stated) {
+    if (speakers.empty()) speakers = UsualSpeakers(info_.channels);
+    order_ = ChannelOrder(speakers);
+    channelMap_ = stated.empty() ? ChannelMapOf(order_.InSongOrder(speakers))
+                                 : order_.InSongOrder(stated);
+    // The data's bytes lie in the file's order.
+    if (!order_.keepsOrder()) bytes_.reset();
+}
+
+template <typename Sample>
+int64_t SoundFile::IntoSongOrder(Sample* samples, int64_t got) const {
+    order_.IntoSong(samples, got);
+    return got;
+}
+
+template <typename Sample>
+const Sample* SoundFile::InFileOrder(const Sample* samples, int64_t frames) {
+    if (order_.keepsOrder()) return samples;
+    std::vector<Sample>& reordered = std::get<std::vector<Sample>>(reordered_);
+    reordered.resize(static_cast<std::size_t>(frames * info_.channels));
+    order_.IntoFile(samples, reordered.data(), frames);
+    return reordered.data();
 }
 
 SoundFile::SoundFile(std::unique_ptr<MediaEncoder> encoder, const SF_INFO& info)
@@ -83,11 +138,14 @@ SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
         const MediaTargetFormat format{info.samplerate, info.channels,
                                        subtype == SF_FORMAT_ALAC_16   ? 16
                                        : subtype == SF_FORMAT_ALAC_24 ? 24
-                                                                      : 0};
+                                                                      : 0,
+                                       UsualSpeakers(info.channels)};
         std::string why;
         auto encoder = OpenMediaTarget(descriptor, format, why);
         if (!encoder) throw Refused(kTargetNotMade, why);
-        return SoundFile(std::move(encoder), info);
+        SoundFile made(std::move(encoder), info);
+        made.order_ = ChannelOrder(made.encoder_->speakers());
+        return made;
     }
     SF_INFO asked = info;
     auto io = std::make_unique<CheckedTargetIo>(descriptor);
@@ -97,7 +155,9 @@ SoundFile SoundFile::OpenForWriting(int descriptor, const SF_INFO& info) {
         if (io->failure() != 0) throw TargetError::Failed(io->failure());
         throw Refused(kTargetNotMade, Text(nullptr));
     }
-    return SoundFile(file, asked, std::move(io));
+    SoundFile made(file, asked, std::move(io));
+    if (InVorbisOrder(asked.format)) made.order_ = ChannelOrder(VorbisSpeakers(asked.channels));
+    return made;
 }
 
 SoundFile::SoundFile(SNDFILE* file, const SF_INFO& info, std::unique_ptr<CheckedTargetIo> io)
@@ -128,18 +188,20 @@ int64_t SoundFile::Counted(int64_t got) {
 
 int64_t SoundFile::Read(int32_t* samples, int64_t frames) {
     frames = Capped(frames);
-    if (media_) return Counted(ReadMedia(samples, frames));
-    return Counted(Checked(sf_readf_int(file_, samples, frames), frames));
+    if (media_) return Counted(IntoSongOrder(samples, ReadMedia(samples, frames)));
+    return Counted(IntoSongOrder(samples, Checked(sf_readf_int(file_, samples, frames), frames)));
 }
 int64_t SoundFile::Read(float* samples, int64_t frames) {
     frames = Capped(frames);
-    if (media_) return Counted(ReadMedia(samples, frames));
-    return Counted(Checked(sf_readf_float(file_, samples, frames), frames));
+    if (media_) return Counted(IntoSongOrder(samples, ReadMedia(samples, frames)));
+    return Counted(
+        IntoSongOrder(samples, Checked(sf_readf_float(file_, samples, frames), frames)));
 }
 int64_t SoundFile::Read(double* samples, int64_t frames) {
     frames = Capped(frames);
-    if (media_) return Counted(ReadMedia(samples, frames));
-    return Counted(Checked(sf_readf_double(file_, samples, frames), frames));
+    if (media_) return Counted(IntoSongOrder(samples, ReadMedia(samples, frames)));
+    return Counted(
+        IntoSongOrder(samples, Checked(sf_readf_double(file_, samples, frames), frames)));
 }
 
 int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
@@ -149,13 +211,13 @@ int64_t SoundFile::ReadBytes(uint8_t* bytes, int64_t frames) {
     return Counted(Checked(sf_read_raw(file_, bytes, frames * frameBytes) / frameBytes, frames));
 }
 
-std::vector<int> SoundFile::channelMap() const {
-    if (!file_) return {};
-    std::vector<int> map(static_cast<std::size_t>(info_.channels));
-    if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(),
-                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
-        return {};
-    return map;
+std::vector<int64_t> SoundFile::damagedFrames() const {
+    if (!media_) return {};
+    std::vector<int64_t> damaged = media_->damagedFrames();
+    std::erase_if(damaged, [&](int64_t frame) {
+        return frame < passageStart_ || (passageEnd_ && frame >= *passageEnd_);
+    });
+    return damaged;
 }
 
 bool SoundFile::Seek(int64_t frame) {
@@ -184,14 +246,17 @@ void SoundFile::CheckWritten(sf_count_t put, int64_t frames) {
 }
 
 void SoundFile::Write(const int32_t* samples, int64_t frames) {
+    samples = InFileOrder(samples, frames);
     if (encoder_) return Encoding([&](MediaEncoder& e) { e.Write(samples, frames); });
     CheckWritten(sf_writef_int(file_, samples, frames), frames);
 }
 void SoundFile::Write(const float* samples, int64_t frames) {
+    samples = InFileOrder(samples, frames);
     if (encoder_) return Encoding([&](MediaEncoder& e) { e.Write(samples, frames); });
     CheckWritten(sf_writef_float(file_, samples, frames), frames);
 }
 void SoundFile::Write(const double* samples, int64_t frames) {
+    samples = InFileOrder(samples, frames);
     if (encoder_) return Encoding([&](MediaEncoder& e) { e.Write(samples, frames); });
     CheckWritten(sf_writef_double(file_, samples, frames), frames);
 }

@@ -3,6 +3,9 @@
 // source that libsndfile refuses is read through FFmpeg where its module knows it (M4A, MP4,
 // MOV, Matroska, WebM; MediaSource.h), under a format of its own (MediaFormat.h); a target of
 // that format is an M4A written through it.
+// The channels are read and written in WAV's order of their usual places (ChannelOrder.h), each
+// file's own order and places mapped onto it: Vorbis' and Opus', FFmpeg's layouts, the places
+// libsndfile reads from a WAV's mask or an AIFF's or CAF's channel chunk.
 // Frames are read and written as 32-bit integers (full scale), floats or doubles, or for plain
 // data as its own bytes. Failures raise Refused with libsndfile's text; a target's raise
 // TargetError, with the system's reason wherever it gave one (every write is checked).
@@ -14,10 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "media/MediaDecoder.h"
 #include "media/MediaEncoder.h"
+#include "soundfile/ChannelOrder.h"
 #include "soundfile/CheckedTargetIo.h"
 #include "soundfile/SampleBytes.h"
 
@@ -35,6 +40,8 @@ public:
           info_(other.info_),
           bytes_(other.bytes_),
           io_(std::move(other.io_)),
+          order_(std::move(other.order_)),
+          channelMap_(std::move(other.channelMap_)),
           passageStart_(other.passageStart_),
           passageEnd_(other.passageEnd_),
           at_(other.at_) {
@@ -54,8 +61,12 @@ public:
     const std::optional<SampleBytes>& sampleBytes() const { return bytes_; }
     // Whole frames of the data as its bytes, where sampleBytes() says how they lie: as Read.
     int64_t ReadBytes(uint8_t* bytes, int64_t frames);
-    // Where the file says each channel sounds (SF_CHANNEL_MAP_*); none where it does not say.
-    std::vector<int> channelMap() const;
+    // Where each channel as read sounds (SF_CHANNEL_MAP_*): as the file says, else its format's
+    // usual places; none beyond the channel counts that have them.
+    const std::vector<int>& channelMap() const { return channelMap_; }
+    // The source's frames from which on what its decoder could not decode was made silence, in
+    // order; within the passage where one is kept, counted from the source's start.
+    std::vector<int64_t> damagedFrames() const;
     // Moves to frame `frame`; false when the file cannot seek there.
     bool Seek(int64_t frame);
     // From now on a source is frames [start, end) of itself alone (a passage of it): its length,
@@ -79,6 +90,14 @@ private:
     void Encoding(Step step);
     template <typename Sample>
     int64_t ReadMedia(Sample* samples, int64_t frames);
+    // A source's channels, sounding at `speakers` (WAV's bits; none: the usual places) in the
+    // file's order; `stated`: libsndfile's names of those places, where the file gives them.
+    void OrderChannels(std::vector<int> speakers, const std::vector<int>& stated = {});
+    template <typename Sample>
+    int64_t IntoSongOrder(Sample* samples, int64_t got) const;
+    // The frames to write in the file's order: `samples` themselves where it is the song's.
+    template <typename Sample>
+    const Sample* InFileOrder(const Sample* samples, int64_t frames);
     int64_t Checked(sf_count_t got, int64_t frames);
     // Of `frames` to read, as many as the passage has left; counts those read.
     int64_t Capped(int64_t frames) const;
@@ -91,6 +110,9 @@ private:
     SF_INFO info_;
     std::optional<SampleBytes> bytes_;
     std::unique_ptr<CheckedTargetIo> io_;  // a target's; where it stays put for libsndfile
+    ChannelOrder order_;
+    std::vector<int> channelMap_;
+    std::tuple<std::vector<int32_t>, std::vector<float>, std::vector<double>> reordered_;
     int64_t passageStart_ = 0;
     std::optional<int64_t> passageEnd_;
     int64_t at_ = 0;  // the next frame read

@@ -8,6 +8,7 @@
 #include "tests/app/ConverterWindowFixture.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/Id3Bytes.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToneAnalysis.h"
@@ -160,6 +161,41 @@ TEST_F(ConverterWindowTest, BrokenTagsAreSaidInTheErrorBoxOnceTheCopyIsDone) {
     WriteBytes(source, CanonicalWave(TestFrames(100)));
     QTest::mouseClick(Button("Button3"), Qt::LeftButton);
     EXPECT_EQ(texts.size(), 1);
+    SetErrorPresenter({});
+    converter.close();
+}
+
+// A damaged stretch of an M4A is silence in the copy; the error box says where once it is done.
+TEST_F(ConverterWindowTest, DamageInTheSourceIsSaidInTheErrorBoxOnceTheCopyIsDone) {
+    const std::string song = folder / "song.wav", source = folder / "in.m4a",
+                      target = folder / "out.wav";
+    // Tones, which Apple Lossless codes in frames that damage leaves undecodable (noise it
+    // holds as it is, where zeros are samples like any other).
+    WriteSound(song, Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3, {{440}, {550}}));
+    ASSERT_EQ(
+        RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", song, "-c:a", "alac", source}).status,
+        0);
+    std::vector<unsigned char> bytes = ReadBytes(source);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2),
+              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2 + 2000), 0);
+    WriteBytes(source, bytes);
+    Fill(source, target, "120", "150");
+    QStringList texts;
+    bool doneWhenShown = false;
+    SetErrorPresenter([&](const QString&, const QString& text) {
+        texts << text;
+        doneWhenShown = std::filesystem::exists(target) && Button("Button3")->isEnabled();
+    });
+    converter.show();
+    QTest::mouseClick(Button("Button3"), Qt::LeftButton);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("Warnung: Die Quelldatei ist bei 0:0"))
+        << texts[0].toStdString();
+    EXPECT_TRUE(
+        texts[0].endsWith(" beschädigt: was sich dort nicht lesen ließ, ist in der Kopie still."))
+        << texts[0].toStdString();
+    EXPECT_TRUE(doneWhenShown);
+    ExpectReady();
     SetErrorPresenter({});
     converter.close();
 }

@@ -1,7 +1,8 @@
 // Songs that only FFmpeg's module reads and writes, made at test time with the ffmpeg tool and
 // converted by the built program: Apple Lossless to the sample, AAC to its original length and
-// place, the first sound track of each video container, M4A copies, their tags both ways,
-// detection, and the files it must refuse.
+// place, the first sound track of each video container, Matroska's lossy streams from where
+// ffmpeg's decoding starts, float PCM kept lossless, M4A copies, their tags both ways, detection,
+// and the files it must refuse.
 #include <gtest/gtest.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/support/FfmpegTool.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SongMaker.h"
 #include "tests/support/SoundSamples.h"
@@ -321,6 +323,76 @@ TEST_F(MediaReading, BadFilesAreRefusedNamingTheFile) {
                 << run.err;
             EXPECT_EQ(folder.Names().size(), before) << "a file was left";
         }
+    }
+}
+
+// Opus and Vorbis in WebM and Matroska, whose decoders leave out their first frames (Opus'
+// pre-skip, Vorbis' first block): the copy and a passage of it lie on ffmpeg's own decoding to
+// the frame (within a step of rounding, and of the Opus decoder's settling after a seek).
+TEST_F(MediaReading, MatroskasLossyStreamsStartWhereFfmpegsDecodingStarts) {
+    const struct {
+        const char* file;
+        const char* codec;
+        int rate;
+    } cases[] = {{"opus.webm", "libopus", 48000},
+                 {"opus.mkv", "libopus", 48000},
+                 {"vorbis.mkv", "libvorbis", 44100},
+                 {"vorbis.webm", "libvorbis", 48000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteSound(folder / "song.wav", Tones(SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rate, 4,
+                                              {{220, 331, 447}, {277, 523, 659}}));
+        Ffmpeg({"-i", "song.wav", "-c:a", c.codec, c.file});
+        const Sound reference = DecodedByFfmpeg(folder, c.file).sound;
+        const auto lies = [&](const Sound& copy, int64_t from) {
+            int64_t differing = 0;
+            for (std::size_t i = 0; i < copy.samples.size(); ++i)
+                if (std::fabs(copy.samples[i] -
+                              reference.samples[i + static_cast<std::size_t>(from * 2)]) > 2)
+                    ++differing;
+            return differing;
+        };
+        ASSERT_EQ(Convert({"-f", c.file, "copy.wav", "100", "100"}).status, 0);
+        const Sound copy = ReadSound(folder / "copy.wav");
+        EXPECT_EQ(copy.frames(), reference.frames());
+        ASSERT_LE(copy.frames(), reference.frames());
+        EXPECT_EQ(lies(copy, 0), 0) << "the copy is off ffmpeg's decoding";
+        ASSERT_EQ(
+            Convert({"-f", "--start", "1,25", "--end", "2,5", c.file, "passage.wav", "100", "100"})
+                .status,
+            0);
+        const Sound passage = ReadSound(folder / "passage.wav");
+        EXPECT_EQ(passage.frames(), c.rate * 5 / 4);
+        EXPECT_EQ(lies(passage, c.rate * 5 / 4), 0) << "the passage is off ffmpeg's decoding";
+    }
+}
+
+// A tone at -100 dBFS in floats, in a MOV and a Matroska file: kept as floats in a WAV copy,
+// at 24 bits in FLAC and Apple Lossless, as from the same floats in a WAV; as 16-bit PCM it
+// would be silence.
+TEST_F(MediaReading, FloatPcmInAVideoStaysLossless) {
+    WriteSound(folder / "quiet.wav",
+               Tones(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, {{440}}, 1e-5));
+    for (const char* video : {"quiet.mov", "quiet.mkv"}) {
+        SCOPED_TRACE(video);
+        Ffmpeg({"-i", "quiet.wav", "-c:a", "pcm_f32le", video});
+        for (const char* target : {"copy.wav", "copy.flac", "copy.m4a"}) {
+            SCOPED_TRACE(target);
+            ASSERT_EQ(Convert({"-f", video, target, "100", "100"}).status, 0);
+            ASSERT_EQ(Convert({"-f", "quiet.wav", std::string("wav-") + target, "100", "100"})
+                          .status,
+                      0);
+        }
+        const Sound floats = ReadSound(folder / "copy.wav");
+        EXPECT_EQ(floats.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_TRUE(floats.samples == ReadSound(folder / "quiet.wav").samples);
+        const Sound flac = ReadSound(folder / "copy.flac");
+        EXPECT_EQ(flac.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+        EXPECT_TRUE(flac.samples == ReadSound(folder / "wav-copy.flac").samples);
+        EXPECT_GT(Level(flac), 5e-6) << "the tone was lost";
+        EXPECT_EQ(Probed(folder / "copy.m4a"), "alac,44100,1,24");
+        ASSERT_EQ(Convert({"-f", "copy.m4a", "back.flac", "100", "100"}).status, 0);
+        EXPECT_TRUE(ReadSound(folder / "back.flac").samples == flac.samples);
     }
 }
 

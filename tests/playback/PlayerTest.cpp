@@ -313,33 +313,35 @@ TEST_F(PlayerTest, ChannelsWithoutASpeakerAreMixedDownNotDropped) {
     }
 }
 
-// Each channel of a 5.1 song on its speaker, in the order its format gives its channels.
-class SixSpeakersTest : public testing::Test {
-protected:
-    PulseServer server{6};
-    TemporaryFolder folder;
+// Each channel of a 5.1 or 7.1 song on its speaker, in the order its format gives its channels:
+// files written here in that order, and files the ffmpeg tool makes of a WAV in WAV's order.
+struct SpeakerCase {
+    const char* name;
+    int format;                            // written here; 0: made by ffmpeg of the first, in.wav
+    std::vector<int> speakerOf;            // the sink's channel of each of the file's
+    std::vector<std::string> making = {};  // ffmpeg's options
 };
 
-TEST_F(SixSpeakersTest, EachChannelSoundsOnItsSpeaker) {
+// The sink's speakers: front left, front right, centre, LFE, rear left, rear right (and side
+// left, side right). A low tone for the LFE, which Vorbis keeps only below about 120 Hz.
+void ExpectEachChannelOnItsSpeaker(PulseServer& server, const TemporaryFolder& folder,
+                                   const std::vector<SpeakerCase>& cases) {
     ASSERT_TRUE(server.running()) << "pulseaudio did not start";
-    // The sink's speakers: front left, front right, centre, LFE, rear left, rear right.
-    // A low tone for the LFE, which Vorbis keeps only below about 120 Hz.
-    const double speakerTones[] = {330, 440, 550, 80, 770, 880};
-    const struct {
-        const char* name;
-        int format;
-        int speakerOf[6];  // the sink's channel of each of the file's
-    } cases[] = {
-        {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {0, 1, 2, 3, 4, 5}},
-        {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {0, 1, 2, 3, 4, 5}},
-        // Vorbis: front left, centre, front right, rear left, rear right, LFE.
-        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {0, 2, 1, 4, 5, 3}},
-    };
-    for (const auto& c : cases) {
+    const double speakerTones[] = {330, 440, 550, 80, 770, 880, 990, 1100};
+    for (const SpeakerCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const int channels = static_cast<int>(c.speakerOf.size());
         std::vector<std::vector<double>> tones;
         for (const int speaker : c.speakerOf) tones.push_back({speakerTones[speaker]});
-        WriteSound(folder / c.name, Tones(c.format, 44100, 1, tones));
+        if (c.format != 0) {
+            const bool opus = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
+            WriteSound(folder / c.name, Tones(c.format, opus ? 48000 : 44100, 1, tones));
+        } else {
+            std::vector<std::string> args = {"-v", "error", "-y", "-i", folder / "in.wav"};
+            args.insert(args.end(), c.making.begin(), c.making.end());
+            args.push_back(folder / c.name);
+            ASSERT_EQ(RunProgram("/usr/bin/ffmpeg", args).status, 0);
+        }
         server.StartRecording();
         HeardSink heard;
         Player player(heard);
@@ -348,20 +350,60 @@ TEST_F(SixSpeakersTest, EachChannelSoundsOnItsSpeaker) {
         EXPECT_TRUE(heard.ended) << heard.failure;
         const std::vector<int16_t> recorded = server.StopRecording();
         if (player.figures().underruns > 0) GTEST_SKIP() << kRanDry;
-        Sound heardSound{
-            SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, {recorded.begin(), recorded.end()}};
-        heardSound.samples.resize(static_cast<std::size_t>(heardSound.frames() * 6));
-        for (int channel = 0; channel < 6; ++channel) {
+        Sound heardSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 44100,
+                         {recorded.begin(), recorded.end()}};
+        heardSound.samples.resize(static_cast<std::size_t>(heardSound.frames() * channels));
+        for (int channel = 0; channel < channels; ++channel) {
             const std::vector<double> speaker = ChannelOf(heardSound, c.speakerOf[channel]);
             const double own = Strength(speaker, 44100, tones[channel][0]);
             EXPECT_GT(own, 0.05) << "channel " << channel << " not on its speaker";
-            for (int other = 0; other < 6; ++other)
+            for (int other = 0; other < channels; ++other)
                 if (other != channel) {
                     EXPECT_LT(Strength(speaker, 44100, tones[other][0]), own / 10)
                         << "channel " << other << " on the speaker of " << channel;
                 }
         }
     }
+}
+
+class SixSpeakersTest : public testing::Test {
+protected:
+    PulseServer server{6};
+    TemporaryFolder folder;
+};
+
+TEST_F(SixSpeakersTest, EachChannelSoundsOnItsSpeaker) {
+    const std::vector<int> inOrder = {0, 1, 2, 3, 4, 5};
+    ExpectEachChannelOnItsSpeaker(
+        server, folder,
+        {{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, inOrder},
+         {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, inOrder},
+         // Vorbis: front left, centre, front right, rear left, rear right, LFE.
+         {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {0, 2, 1, 4, 5, 3}},
+         {"in.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, {0, 2, 1, 4, 5, 3}},
+         {"aac.m4a", 0, inOrder, {"-c:a", "aac"}},
+         {"alac.m4a", 0, inOrder, {"-c:a", "alac"}},
+         {"in.webm", 0, inOrder, {"-c:a", "libopus"}}});
+}
+
+class EightSpeakersTest : public testing::Test {
+protected:
+    PulseServer server{8};
+    TemporaryFolder folder;
+};
+
+TEST_F(EightSpeakersTest, EachChannelSoundsOnItsSpeaker) {
+    const std::vector<int> inOrder = {0, 1, 2, 3, 4, 5, 6, 7};
+    ExpectEachChannelOnItsSpeaker(
+        server, folder,
+        {{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, inOrder},
+         {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, inOrder},
+         // Vorbis: front left, centre, front right, sides, rear, LFE.
+         {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {0, 2, 1, 6, 7, 4, 5, 3}},
+         {"in.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, {0, 2, 1, 6, 7, 4, 5, 3}},
+         // Not Apple Lossless: it holds 8 channels with a wide front pair, which this sink lacks.
+         {"aac.m4a", 0, inOrder, {"-c:a", "aac"}},
+         {"in.mkv", 0, inOrder, {"-c:a", "libvorbis"}}});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A PulseAudio server of the test's own for the tests that play sound: a null sink of 44.1 kHz
-// 16-bit stereo (or 5.1: front left and right, centre, LFE, rear left and right) in a fresh folder,
-// the only server this process then reaches (PULSE_SERVER), started and stopped by its PID. What
-// the sink plays is recorded from its monitor with parec. No test depends on a sound server of the
-// machine.
+// 16-bit stereo (or 5.1: front left and right, centre, LFE, rear left and right; or 7.1: those
+// and side left and right) in a fresh folder, the only server this process then reaches
+// (PULSE_SERVER), started and stopped by its PID. What the sink plays is recorded from its
+// monitor with parec. No test depends on a sound server of the machine.
 #pragma once
 
 #include <fcntl.h>
@@ -105,8 +105,9 @@ private:
     static constexpr int kGuardSteps = 3000;  // of 10 ms: only against a hang
 
     std::string Speakers() const {
-        return channels_ == 6 ? "front-left,front-right,front-center,lfe,rear-left,rear-right"
-                              : "front-left,front-right";
+        const std::string surround = "front-left,front-right,front-center,lfe,rear-left,rear-right";
+        if (channels_ == 8) return surround + ",side-left,side-right";
+        return channels_ == 6 ? surround : "front-left,front-right";
     }
 
     static pid_t Spawn(std::vector<std::string> args, const std::string& output) {
