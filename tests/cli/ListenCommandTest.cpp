@@ -8,6 +8,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "tests/support/PlayedIntoSink.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/SongMaker.h"
@@ -49,26 +50,6 @@ bool Near(const std::string& text, double bpm) {
 class ListenCommand : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.running()) << "pulseaudio did not start"; }
-    ~ListenCommand() override {
-        if (player > 0) {
-            kill(player, SIGTERM);
-            waitpid(player, nullptr, 0);
-        }
-    }
-
-    // Plays `sound` into the null sink with paplay, returning once the server plays it.
-    void Play(const Sound& sound) {
-        WriteSound(folder / "song.wav", sound);
-        player = fork();
-        if (player == 0) {
-            execlp("paplay", "paplay", "-d", PulseServer::kSink, (folder / "song.wav").c_str(),
-                   nullptr);
-            _exit(127);
-        }
-        while (RunProgram("/usr/bin/pactl", {"list", "short", "sink-inputs"}).out.empty())
-            ASSERT_EQ(waitpid(player, nullptr, WNOHANG), 0) << "paplay ended";
-    }
-
     ProgramRun Listen(std::vector<std::string> args) {
         args.insert(args.begin(), {"--listen", "--input", kMonitor});
         return RunProgram(kProgram, args);
@@ -76,7 +57,6 @@ protected:
 
     PulseServer server;
     TemporaryFolder folder;
-    pid_t player = -1;
 };
 
 // Two drum loops one after the other, the second at another tempo.
@@ -90,7 +70,9 @@ Sound TwoLoops(double first, double firstSeconds, double second, double secondSe
 TEST_F(ListenCommand, LocksOntoALoopPlayingAndFollowsAChangeOfTempo) {
     // The second loop starts at most 16 s into the listening (paplay began before it): it is
     // to be heard 6 s later, with a second for the start of the listening.
-    Play(TwoLoops(104.5, 16, 131.2, 20));
+    WriteSound(folder / "song.wav", TwoLoops(104.5, 16, 131.2, 20));
+    const PlayedIntoSink played(folder / "song.wav");
+    ASSERT_TRUE(played.playing());
     const ProgramRun run = Listen({"--for", "30"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<Line> lines = Lines(run.out);
