@@ -18,6 +18,7 @@ constexpr double kSlowest = 60, kFastest = 240, kStep = 0.25;  // BPM of the pul
 // Below -70 dBFS for 1.5 s: silence, whatever the curve makes of the hiss.
 constexpr double kSilentBelow = 1e-7;
 constexpr double kQuietSeconds = 1.5;
+constexpr double kHeldSeconds = 2;
 
 // The rises of the curve above its mean over about 0.1 s either side, correlated with themselves
 // at each lag up to `lags` (the mean product over the pairs a lag has), lag 0 as 1; empty where
@@ -70,7 +71,7 @@ double InsideRange(double bpm, TempoRange range) {
 // None where the curve holds no rises.
 std::optional<double> Pulse(const std::vector<double>& recent, double hop, TempoRange range,
                             std::optional<double> previous) {
-    constexpr double kNearly = 0.85, kSame = 0.03;
+    constexpr double kNearly = 0.7, kSame = 0.03;
     const double span = std::min(3.0 / hop, static_cast<double>(recent.size()) / 2);
     const double barSpan = std::min(4.0 / hop, static_cast<double>(recent.size()) * 2 / 3);
     const std::vector<double> a = Autocorrelation(recent, static_cast<std::size_t>(barSpan) + 2);
@@ -256,18 +257,22 @@ void TempoListener::Look() {
     double squares = 0;
     for (auto it = loudness.end() - static_cast<std::ptrdiff_t>(quiet); it != loudness.end(); ++it)
         squares += *it;
-    tempo_ = {};
     if (squares <= kSilentBelow * static_cast<double>(quiet)) {
+        tempo_ = {};
         pulse_.reset();
         return;
     }
+    // A look that finds no beat (a fill, a break of a bar) keeps the tempo of the last that did
+    // for a while, and its pulse.
+    const bool holding = tempo_.bpm && heardSeconds() - steadySince_ <= kHeldSeconds;
+    if (!holding) tempo_ = {};
     if (heardSeconds() < kFirstLookSeconds) return;
     const std::size_t recent =
         std::min(curve.size(), static_cast<std::size_t>(kRecentSeconds / hop));
     const std::optional<double> pulse =
         Pulse(std::vector<double>(curve.end() - static_cast<std::ptrdiff_t>(recent), curve.end()),
               hop, range_, pulse_);
-    pulse_.reset();
+    if (!holding) pulse_.reset();
     if (!pulse) return;
     // The pulse chosen, else the first related one whose beats can be followed: a waltz repeats
     // after its bar as much as after the dotted pulse that divides it in two.
@@ -280,6 +285,7 @@ void TempoListener::Look() {
         }
     }
     if (!followed) return;
+    steadySince_ = heardSeconds();
     const BeatRun& run = followed->run;
     const double period = followed->period;
     tempo_ = {InsideRange(60 / (period * hop), range_), Confidence(followed->salience)};

@@ -8,7 +8,8 @@
 // the beats before put it, as far as they go on at one tempo (at most 20 s), and the tempo
 // measured by a straight line through them, closer than any hop. A change of song or tempo ends
 // that run of beats, so the old tempo lasts a few seconds at most. Silence, speech and noise,
-// whose curve keeps no beat (DetectTempo's confidence below its least), give no tempo.
+// whose curve keeps no beat (DetectTempo's confidence below its least), give no tempo; a fill or
+// a break of a bar, through which no beat is found, keeps the tempo for up to 2 s.
 // Reading the sound, and what the beats are used for, is the caller's.
 #pragma once
 
@@ -49,6 +50,7 @@ private:
     long long samples_ = 0;
     long long untilLook_;
     HeardTempo tempo_;
+    double steadySince_ = 0;       // seconds heard at the newest look that found the beats
     std::optional<double> pulse_;  // BPM: the newest look's, kept through a look that found no beat
     std::vector<double> beats_;
     std::optional<double> lastBeat_;  // seconds: the newest beat given out

@@ -70,9 +70,10 @@ bool Near(std::optional<double> bpm, double stated) {
 void ExpectLockedAndHeld(const std::vector<Reading>& readings, double stated) {
     constexpr double kLockedBy = 6;
     for (const Reading& r : readings) {
-        if (r.seconds >= kLockedBy)
+        if (r.seconds >= kLockedBy) {
             EXPECT_TRUE(Near(r.bpm, stated))
                 << "at " << r.seconds << " s: " << (r.bpm ? *r.bpm : 0) << " for " << stated;
+        }
     }
     ASSERT_GE(readings.size(), 8u);
     std::vector<double> last;
@@ -199,7 +200,9 @@ TEST(NothingSteady, SilenceAfterASongGivesNoTempoWithinThreeSeconds) {
     ExpectLockedAndHeld(Heard(listener, Mono(MakeSong({.bpm = 128, .seconds = 12}))), 128);
     std::vector<double> beats;
     for (const Reading& r : Heard(listener, Beatless(0, 8), &beats)) {
-        if (r.seconds >= 3) EXPECT_FALSE(r.bpm) << r.seconds;
+        if (r.seconds >= 3) {
+            EXPECT_FALSE(r.bpm) << r.seconds;
+        }
     }
     ASSERT_FALSE(beats.empty());  // the song's last, heard whole only now
     EXPECT_LT(beats.back(), 12);
