@@ -206,12 +206,19 @@ struct FollowedPulse {
 std::optional<FollowedPulse> Followed(const std::vector<double>& curve, std::size_t recent,
                                       double bpm, double hop) {
     constexpr std::size_t kLeastBeats = 6;
-    constexpr double kLeastHeardShare = 0.6;  // of the beats followed through
+    constexpr double kLeastHeardShare = 0.6;  // of the beats in the span the pulse is chosen from
     constexpr long kNewestBeatsMissing = 2;
     BeatRun run = FollowBack(curve, recent, 60 / bpm / hop);
-    if (run.beats.size() < kLeastBeats || run.beats.front().number > kNewestBeatsMissing ||
-        static_cast<double>(run.beats.size()) <
-            kLeastHeardShare * static_cast<double>(run.beats.back().number + 1))
+    if (run.beats.size() < kLeastBeats || run.beats.front().number > kNewestBeatsMissing)
+        return std::nullopt;
+    // Heard over the span the pulse was chosen from: further back, music at another tempo may
+    // have gone on for a while, its beats now and then near the line.
+    const double recentFrom = static_cast<double>(curve.size() - recent);
+    long walked = 0;
+    while (run.line.At(static_cast<double>(walked)) >= recentFrom) ++walked;
+    const auto heardRecently = std::count_if(run.beats.begin(), run.beats.end(),
+                                             [&](const HeardBeat& b) { return b.number < walked; });
+    if (static_cast<double>(heardRecently) < kLeastHeardShare * static_cast<double>(walked))
         return std::nullopt;
     const double period = -run.line.slope();
     const double oldest = run.beats.back().place;
@@ -274,10 +281,14 @@ void TempoListener::Look() {
               hop, range_, pulse_);
     if (!holding) pulse_.reset();
     if (!pulse) return;
-    // The pulse chosen, else the first related one whose beats can be followed: a waltz repeats
-    // after its bar as much as after the dotted pulse that divides it in two.
+    // The tempo heard so far while its beats can still be followed: a fill or a few bars
+    // stressing the off-beats draw the curve's repetition onto a related pulse for a while.
+    // Else the pulse chosen, else the first related one whose beats can be followed: a waltz
+    // repeats after its bar as much as after the dotted pulse that divides it in two.
     std::optional<FollowedPulse> followed;
+    if (tempo_.bpm) followed = Followed(curve, recent, *tempo_.bpm, hop);
     for (const double related : {1.0, 3.0 / 2, 2.0 / 3, 4.0 / 3, 3.0 / 4}) {
+        if (followed) break;
         const double bpm = InsideRange(*pulse * related, range_);
         if ((followed = Followed(curve, recent, bpm, hop))) {
             pulse_ = bpm;

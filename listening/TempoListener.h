@@ -3,14 +3,15 @@
 // qm-dsp's onset curve, the one the offline detection hears the beat in (HeardCurve); qm-dsp's
 // own tracker is not used, for it decides each beat looking back from the song's end. Instead,
 // as a listener tapping along: the pulse that the last 6 s repeat after most (their onset curve
-// correlated with itself), taken into the range asked for, and kept where it is nearly as strong
-// as another; then its beats followed back from the newest, each at the curve's peak near where
-// the beats before put it, as far as they go on at one tempo (at most 20 s), and the tempo
-// measured by a straight line through them, closer than any hop. A change of song or tempo ends
-// that run of beats, so the old tempo lasts a few seconds at most. Silence, speech and noise,
-// whose curve keeps no beat (DetectTempo's confidence below its least), give no tempo; a fill or
-// a break of a bar, through which no beat is found, keeps the tempo for up to 2 s.
-// Reading the sound, and what the beats are used for, is the caller's.
+// correlated with itself), taken into the range asked for and kept where it is nearly as strong
+// as another; its beats followed back from the newest, each at the curve's peak near where the
+// beats before put it, as far as they go on at one tempo (at most 20 s), and the tempo measured
+// by a straight line through them, closer than any hop. The tempo heard so far is kept while its
+// beats can still be followed in the last 6 s; a change of song or tempo ends that, so the old
+// tempo lasts a few seconds at most. Silence, speech and noise, whose curve keeps no beat
+// (DetectTempo's confidence below its least), give no tempo; a fill or a break of a bar, through
+// which no beat is found, keeps the tempo for up to 2 s. Reading the sound, and what the beats
+// are used for, is the caller's.
 #pragma once
 
 #include <optional>

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One song after another at another tempo, without a pause, as a DJ mixes them.
 TEST(ChangeOfTempo, IsFollowedWithinSixSeconds) {
-    const struct { double from, to; } cases[] = {{100, 132}, {140, 87}, {120, 123}};
+    const struct { double from, to; } cases[] = {{100, 132}, {140, 87}, {120, 123}, {104.5, 131.2}};
     for (const auto& [from, to] : cases) {
         SCOPED_TRACE(testing::Message() << from << " to " << to);
         TempoListener listener(44100);
