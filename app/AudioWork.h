@@ -1,5 +1,5 @@
-// What the converter window asks of the converter, the tempo detector, the straightening and the
-// player. The window holds only
+// What the windows ask of the converter, the tempo detector, the straightening, the player and
+// the listening. The window holds only
 // this interface, so that the program can load them, and the audio and signal libraries they
 // bring, when they are first needed instead of at every start (OnDemandAudioWork); the tests and
 // the module itself use DirectAudioWork.
@@ -18,6 +18,7 @@
 #include "platform/Exceptions.h"
 #include "playback/PlaybackSink.h"
 #include "playback/SongPlayer.h"
+#include "recording/Listening.h"
 #include "soundfile/PeakSummary.h"
 #include "soundfile/SongLength.h"
 
@@ -73,6 +74,12 @@ public:
     }
     // A player that reports to `sink`; none where this work cannot play.
     virtual std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const {
+        (void)sink;
+        return nullptr;
+    }
+    // Listening to the sound server's default input for the tempo (ListenTo), telling `sink`;
+    // none where this work cannot listen.
+    virtual std::unique_ptr<Listening> Listen(ListeningSink& sink) const {
         (void)sink;
         return nullptr;
     }

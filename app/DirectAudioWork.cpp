@@ -65,3 +65,7 @@ std::vector<double> DirectAudioWork::BeatsOf(const std::string& path, ProgressSi
 std::unique_ptr<SongPlayer> DirectAudioWork::MakePlayer(PlaybackSink& sink) const {
     return std::make_unique<Player>(sink);
 }
+
+std::unique_ptr<Listening> DirectAudioWork::Listen(ListeningSink& sink) const {
+    return ListenTo(std::nullopt, TempoRange{}, sink);
+}

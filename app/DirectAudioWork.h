@@ -21,4 +21,5 @@ public:
                                          const std::function<bool()>& stopped) const override;
     std::vector<double> BeatsOf(const std::string& path, ProgressSink& sink) const override;
     std::unique_ptr<SongPlayer> MakePlayer(PlaybackSink& sink) const override;
+    std::unique_ptr<Listening> Listen(ListeningSink& sink) const override;
 };

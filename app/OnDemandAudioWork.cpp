@@ -71,3 +71,7 @@ std::vector<double> OnDemandAudioWork::BeatsOf(const std::string& path, Progress
 std::unique_ptr<SongPlayer> OnDemandAudioWork::MakePlayer(PlaybackSink& sink) const {
     return Loaded().MakePlayer(sink);
 }
+
+std::unique_ptr<Listening> OnDemandAudioWork::Listen(ListeningSink& sink) const {
+    return Loaded().Listen(sink);
+}

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     const OnDemandAudioWork audioWork(Application::applicationDirPath().toStdString() +
                                       "/" TEMPOLOT_AUDIO_MODULE_DIR "/" + kAudioWorkModuleName);
     TForm1 form1;
+    form1.SetAudioWork(audioWork);
     form1.show();
     TForm2 form2(audioWork);
     form1.SetConverterWindow(form2);

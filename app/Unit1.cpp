@@ -4,13 +4,15 @@
 
 #include "app/Unit2.h"
 #include "meter/TempoText.h"
+#include "platform/Exceptions.h"
+#include "platform/qt/ErrorBox.h"
 #include "platform/qt/WindowsLook.h"
 
 namespace {
 
 constexpr int kLayoutOuterWidth = 400;
-constexpr int kLayoutOuterHeight = 200;
-constexpr int kOuterHeightWithTable = 390;
+constexpr int kLayoutOuterHeight = 230;
+constexpr int kOuterHeightWithTable = 420;
 const char* const kCredit = "Tempolot \xE2\x80\x93 Tap-Tempo und Tonrad";
 
 }  // namespace
@@ -22,6 +24,8 @@ TForm1::TForm1(QWidget* parent, Clock clock) : Form(parent), clock_(std::move(cl
     SetOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
     SetMinimumOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
     Panel1->setFocusPolicy(Qt::NoFocus);
+    // Outside the keys' round of the tapping controls: keys keep tapping as they did.
+    Button4->setFocusPolicy(Qt::NoFocus);
     StatusBar1->SetPanelCount(3);
     StatusBar1->SetPanelCentred(1, true);
     StringGrid1->SetSize(2, TapMeter::kHistorySize);
@@ -37,6 +41,7 @@ TForm1::TForm1(QWidget* parent, Clock clock) : Form(parent), clock_(std::move(cl
     OnClick(Button2, [this] { Button2Click(); });
     OnClick(Button3, [this] { Button3Click(); });
     OnClick(CheckBox1, [this] { CheckBox1Click(); });
+    OnClick(Button4, [this] { Button4Click(); });
     PaintBox1->OnPaint([this](Canvas& canvas) { PaintBox1Paint(canvas); });
     // The converter opens once the drop is over: its own event loop must not run inside it.
     OnFileDrop([this](QWidget*, const QString& path) {
@@ -91,6 +96,55 @@ void TForm1::CheckBox1Click() {
         SetMinimumOuterSize(kLayoutOuterWidth, kLayoutOuterHeight);
     }
     Button2->setFocus();
+}
+
+void TForm1::Button4Click() {
+    Button2->setFocus();
+    if (!Button4->isChecked()) return StopListening();
+    ++listenings_;
+    heardBeats_.Break();
+    Label1->setText(QString::fromUtf8("Zuhören \xE2\x80\xA6"));
+    try {
+        if (work_) listening_ = work_->Listen(*this);
+        if (!listening_) throw Exception("Zuhören ist hier nicht möglich");
+    } catch (...) {
+        StopListening();
+        throw;
+    }
+}
+
+// At once: nothing more is recorded, and what the listening still posted is dropped.
+void TForm1::StopListening() {
+    listening_.reset();
+    ++listenings_;
+    Button4->setChecked(false);
+    Label1->clear();
+}
+
+void TForm1::Looked(double, const HeardTempo& tempo, const std::vector<double>& beats) {
+    fromListening_.Post([this, run = listenings_, tempo, beats] {
+        if (run == listenings_) ShowHeard(tempo, beats);
+    });
+}
+
+void TForm1::Lost(const std::string& message) {
+    fromListening_.Post([this, run = listenings_, message] {
+        if (run != listenings_) return;
+        StopListening();
+        ShowErrorBox(Exception(message));
+    });
+}
+
+void TForm1::ShowHeard(const HeardTempo& tempo, const std::vector<double>& beats) {
+    if (!tempo.bpm) {
+        heardBeats_.Break();
+        Label1->setText(QString::fromUtf8("Gehört: \xE2\x80\x93"));
+        return;
+    }
+    Label1->setText(QString::fromStdString("Gehört: " + TempoText(*tempo.bpm) + " BPM"));
+    for (const double beat : beats)
+        if (const std::optional<double> measured = heardBeats_.Add(beat))
+            meter_.Measured(*measured);
 }
 
 void TForm1::PaintBox1Paint(Canvas& canvas) {

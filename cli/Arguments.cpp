@@ -86,6 +86,13 @@ const std::map<std::string, Option>& Options() {
           [](Arguments& a, const std::string& v) { a.start = TimeArgument(v, "--start"); }}},
         {"end",
          {0, true, [](Arguments& a, const std::string& v) { a.end = TimeArgument(v, "--end"); }}},
+        {"listen", {0, false, [](Arguments& a, const std::string&) { a.listen = true; }}},
+        {"input", {0, true, [](Arguments& a, const std::string& v) { a.input = v; }}},
+        {"for",
+         {0, true,
+          [](Arguments& a, const std::string& v) {
+              a.listenSeconds = PositiveArgument(v, "--for");
+          }}},
     };
     return options;
 }

@@ -25,15 +25,18 @@ struct Arguments {
     bool quiet = false;
     bool help = false;
     bool version = false;
-    bool detect = false;              // --detect: print each file's tempo instead of converting
-    std::optional<TempoRange> range;  // of detected tempi
-    bool straighten = false;          // --straighten: every beat on one steady tempo
-    bool beats = false;               // --beats: print each file's beat times instead
-    bool tagBpm = false;              // --tag-bpm: each file's tempo into its own BPM tag
-    bool dryRun = false;              // --dry-run: what --tag-bpm would write, nothing written
-    bool recursive = false;           // -r: folders walked
-    std::optional<double> start;      // --start: a passage alone, from here (seconds)
-    std::optional<double> end;        // --end: to here
+    bool detect = false;                  // --detect: print each file's tempo instead of converting
+    std::optional<TempoRange> range;      // of detected tempi
+    bool straighten = false;              // --straighten: every beat on one steady tempo
+    bool beats = false;                   // --beats: print each file's beat times instead
+    bool tagBpm = false;                  // --tag-bpm: each file's tempo into its own BPM tag
+    bool dryRun = false;                  // --dry-run: what --tag-bpm would write, nothing written
+    bool recursive = false;               // -r: folders walked
+    std::optional<double> start;          // --start: a passage alone, from here (seconds)
+    std::optional<double> end;            // --end: to here
+    bool listen = false;                  // --listen: the tempo heard from the sound input
+    std::optional<std::string> input;     // --input: the source listened to
+    std::optional<double> listenSeconds;  // --for: how long
     std::vector<std::string> operands;
 };
 

@@ -24,6 +24,7 @@
 #include "cli/ConversionSet.h"
 #include "cli/EscapedField.h"
 #include "cli/FolderNonAudio.h"
+#include "cli/HeardTempoLines.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/TaggedFiles.h"
 #include "cli/UsageError.h"
@@ -51,7 +52,8 @@ constexpr const char* kUsage =
     "       tempolot-convert [OPTIONEN] --straighten [--to NACH] -o ORDNER QUELLE...\n"
     "       tempolot-convert [OPTIONEN] --beats DATEI...\n"
     "       tempolot-convert --tag-bpm [--dry-run] [-f] [-r] [-j N] [--range MIN-MAX] "
-    "DATEI|ORDNER...\n";
+    "DATEI|ORDNER...\n"
+    "       tempolot-convert --listen [--input NAME] [--range MIN-MAX] [--for SEKUNDEN]\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -96,6 +98,13 @@ constexpr const char* kHelp =
     "                        ohne -f, wie sie sind, unsichere Tempi werden nicht\n"
     "                        geschrieben; nur das Tag ändert sich; jede Datei einmal,\n"
     "                        wie oft sie auch genannt ist\n"
+    "      --listen          nichts umwandeln: der Toneingabe zuhören und jede Sekunde\n"
+    "                        eine Zeile SEKUNDEN<TAB>TEMPO<TAB>SICHERHEIT schreiben\n"
+    "                        (TEMPO und SICHERHEIT '-', solange kein gleichmäßiges\n"
+    "                        Tempo zu hören ist); bis --for um ist oder Strg-C\n"
+    "      --input NAME      mit --listen: die Quelle NAME (wie 'pactl list sources'\n"
+    "                        sie nennt) statt der Vorgabe des Audioservers\n"
+    "      --for SEKUNDEN    mit --listen: so lange zuhören\n"
     "      --dry-run         mit --tag-bpm: nichts schreiben, nur sagen, was\n"
     "  -r, --recursive       mit --tag-bpm: Ordner durchsuchen; was kein Klang ist (auch\n"
     "                        Videos und die ._-Dateien von macOS), wird still übergangen\n"
@@ -118,6 +127,7 @@ constexpr const char* kHelp =
     "printf '%b' gibt sie zurück.\n"
     "\n"
     "Exit-Status: 0, wenn alle Dateien umgewandelt sind; 1, wenn eine fehlschlug;\n"
+    "mit --listen 0 nach --for oder Strg-C, 1 ohne Audioserver oder Toneingabe;\n"
     "2 bei falschem Aufruf; 130 nach Strg-C, 143 nach SIGTERM.\n"
     "141, wenn niemand mehr die Ausgabe liest (wie hinter | head -1): angehalten wie\n"
     "nach Strg-C, mit der Zusammenfassung.\n";
@@ -160,13 +170,26 @@ void CheckTagging(const Arguments& a) {
     if (a.operands.empty()) throw UsageError("keine Datei angegeben");
 }
 
+// --listen hears the sound input; its options belong to it.
+void CheckListening(const Arguments& a) {
+    if (!a.listen) {
+        if (a.input) throw UsageError("--input gilt nur mit --listen");
+        if (a.listenSeconds) throw UsageError("--for gilt nur mit --listen");
+        return;
+    }
+    if (a.detect || a.beats || a.tagBpm || a.straighten || a.from || TempoFromSource(a) || a.to ||
+        a.ratio || a.outputDir || a.format || a.list || a.force || a.keepPitch || a.noTags ||
+        a.start || a.end || a.dryRun || a.recursive || a.jobs || !a.operands.empty())
+        throw UsageError("--listen nimmt nur --input, --range, --for und -q");
+}
+
 void CheckPassage(const Arguments& a) {
     if (a.start && a.end && !(*a.end > *a.start))
         throw UsageError("--end muss nach --start liegen");
 }
 
 void CheckRangeWithDetection(const Arguments& a) {
-    if (a.range && !a.detect && !a.beats && !a.fromAuto && !a.straighten && !a.tagBpm)
+    if (a.range && !a.detect && !a.beats && !a.fromAuto && !a.straighten && !a.tagBpm && !a.listen)
         throw UsageError(
             "--range gilt nur mit --detect, --beats, --straighten, --tag-bpm oder --from auto");
 }
@@ -385,16 +408,18 @@ int main(int argc, char** argv) {
         if (arguments.help) return Inform(errors, std::string(kUsage) + kHelp);
         if (arguments.version)
             return Inform(errors, std::string("tempolot-convert ") + TEMPOLOT_VERSION + "\n");
+        CheckListening(arguments);
         CheckRangeWithDetection(arguments);
         CheckPassage(arguments);
         CheckTagging(arguments);
         if (arguments.detect || arguments.beats)
             CheckReadingOnly(arguments);
-        else if (!arguments.tagBpm)
+        else if (!arguments.tagBpm && !arguments.listen)
             set = PlanConversions(arguments, std::cin);
     } catch (const UsageError& error) {
         return UsageFailure(errors, error.what());
     }
+    if (arguments.listen) return PrintHeardTempo(arguments, errors);
     if (set.outputDir) {
         std::error_code error;
         std::filesystem::create_directories(*set.outputDir, error);

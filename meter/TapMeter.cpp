@@ -51,7 +51,11 @@ void TapMeter::Tap() {
     previousEndTime_ = endTime_;
     endTime_ = now;
     hasEnded_ = true;
-    lastTempo_ = MeasuredTempo(sinceStart, sincePreviousEnd);
+    Measured(MeasuredTempo(sinceStart, sincePreviousEnd));
+}
+
+void TapMeter::Measured(double tempo) {
+    lastTempo_ = tempo;
     Record(lastTempo_);
     WidenDisplayRange();
     owner_.SetStatusText(1,

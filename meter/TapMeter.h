@@ -1,5 +1,6 @@
-// The tempo meter: every 16 taps make one measurement, whose tempo goes with the running average
-// into the history of the 20 newest measurements, the number table and the graph's display range.
+// The tempo meter: every 16 taps (or 16 beats heard, measured by the caller) make one
+// measurement, whose tempo goes with the running average into the history of the 20 newest
+// measurements, the number table and the graph's display range.
 // It knows no window: the owner supplies the clock, the status texts, the table cells and the
 // graph's repaint.
 #pragma once
@@ -37,6 +38,8 @@ public:
 
     void Initialize();
     void Tap();
+    // A measurement made elsewhere (of 16 beats heard), entered as one of taps is.
+    void Measured(double tempo);
     void Reset();
 
     const std::array<HistoryEntry, kHistorySize>& history() const { return history_; }

@@ -25,6 +25,7 @@ protected:
     QPushButton* Beat() { return Control<QPushButton>("Button2"); }
     QPushButton* Reset() { return Control<QPushButton>("Button1"); }
     QPushButton* Tonrad() { return Control<QPushButton>("Button3"); }
+    QPushButton* Listen() { return Control<QPushButton>("Button4"); }
     QCheckBox* ShowNumbers() { return Control<QCheckBox>("CheckBox1"); }
     StatusBar* Status() { return Control<StatusBar>("StatusBar1"); }
     StringGrid* Table() { return Control<StringGrid>("StringGrid1"); }

@@ -30,20 +30,24 @@ TEST_F(MainWindowTest, StartsEmptyWithTheFocusOnBeat) {
     EXPECT_EQ(Reset()->text(), QString::fromUtf8("Zurücksetzen"));
     EXPECT_EQ(Tonrad()->text(), "Tonrad!");
     EXPECT_EQ(ShowNumbers()->text(), "Zahlen Anzeigen");
+    EXPECT_EQ(Listen()->text(), QString::fromUtf8("Zuhören"));
+    EXPECT_TRUE(Listen()->isCheckable());
+    EXPECT_FALSE(Listen()->isChecked());
 }
 
 TEST_F(MainWindowTest, LayoutAtItsSizeAndAfterAResize) {
     EXPECT_EQ(form.pos(), QPoint(94, 51));
     EXPECT_EQ(form.OuterWidth(), 400);
-    EXPECT_EQ(form.OuterHeight(), 200);
-    EXPECT_EQ(form.minimumSize(), QSize(392, 173));
+    EXPECT_EQ(form.OuterHeight(), 230);
+    EXPECT_EQ(form.minimumSize(), QSize(392, 203));
     EXPECT_EQ(Panel()->geometry(), QRect(0, 0, 388, 114));
     EXPECT_EQ(Graph()->geometry(), QRect(1, 1, 386, 112));
-    EXPECT_EQ(Status()->geometry(), QRect(0, 153, 392, 20));
+    EXPECT_EQ(Status()->geometry(), QRect(0, 183, 392, 20));
     EXPECT_EQ(Reset()->geometry(), QRect(8, 121, 145, 25));
     EXPECT_EQ(Beat()->geometry(), QRect(327, 121, 57, 25));
     EXPECT_EQ(ShowNumbers()->geometry(), QRect(160, 121, 105, 25));
     EXPECT_EQ(Tonrad()->geometry(), QRect(272, 121, 49, 25));
+    EXPECT_EQ(Listen()->geometry(), QRect(8, 151, 145, 25));
     EXPECT_EQ(Table()->geometry(), QRect(267, 0, 121, 114));
     EXPECT_EQ(Table()->columnWidth(0), 58);
     EXPECT_EQ(Table()->columnWidth(1), 58);
@@ -53,24 +57,25 @@ TEST_F(MainWindowTest, LayoutAtItsSizeAndAfterAResize) {
     EXPECT_EQ(Status()->PanelRect(2), QRect(350, 0, 42, 20));
 
     form.SetOuterSize(600, 300);
-    EXPECT_EQ(Panel()->geometry(), QRect(0, 0, 588, 214));
-    EXPECT_EQ(Graph()->geometry(), QRect(1, 1, 586, 212));
+    EXPECT_EQ(Panel()->geometry(), QRect(0, 0, 588, 184));
+    EXPECT_EQ(Graph()->geometry(), QRect(1, 1, 586, 182));
     EXPECT_EQ(Status()->geometry(), QRect(0, 253, 592, 20));
-    EXPECT_EQ(Reset()->geometry(), QRect(8, 221, 145, 25));
-    EXPECT_EQ(Beat()->geometry(), QRect(527, 221, 57, 25));
-    EXPECT_EQ(Tonrad()->geometry(), QRect(272, 221, 49, 25));
-    EXPECT_EQ(Table()->geometry(), QRect(467, 0, 121, 214));
+    EXPECT_EQ(Reset()->geometry(), QRect(8, 191, 145, 25));
+    EXPECT_EQ(Beat()->geometry(), QRect(527, 191, 57, 25));
+    EXPECT_EQ(Tonrad()->geometry(), QRect(272, 191, 49, 25));
+    EXPECT_EQ(Listen()->geometry(), QRect(8, 221, 145, 25));
+    EXPECT_EQ(Table()->geometry(), QRect(467, 0, 121, 184));
     EXPECT_EQ(Status()->PanelRect(0).width(), 400);
     EXPECT_EQ(Status()->PanelRect(2), QRect(550, 0, 42, 20));
     form.SetOuterSize(300, 100);  // the minimum holds
     EXPECT_EQ(form.OuterWidth(), 400);
-    EXPECT_EQ(form.OuterHeight(), 200);
+    EXPECT_EQ(form.OuterHeight(), 230);
 }
 
 TEST_F(MainWindowTest, ShowNumbersShowsTheTableBesideTheGraph) {
     QTest::mouseClick(ShowNumbers(), Qt::LeftButton);
-    EXPECT_EQ(form.OuterHeight(), 390);  // at once
-    EXPECT_EQ(form.minimumSize().height() + Form::kFrameHeight, 390);
+    EXPECT_EQ(form.OuterHeight(), 420);  // at once
+    EXPECT_EQ(form.minimumSize().height() + Form::kFrameHeight, 420);
     EXPECT_EQ(Panel()->width(), 260);
     EXPECT_TRUE(Table()->isVisible());
     EXPECT_EQ(Table()->geometry(), QRect(267, 0, 121, 304));
@@ -79,8 +84,8 @@ TEST_F(MainWindowTest, ShowNumbersShowsTheTableBesideTheGraph) {
     QTest::mouseClick(ShowNumbers(), Qt::LeftButton);
     EXPECT_EQ(Panel()->width(), 388);
     EXPECT_FALSE(Table()->isVisible());
-    EXPECT_EQ(form.OuterHeight(), 390);  // keeps its height
-    EXPECT_EQ(form.minimumSize().height() + Form::kFrameHeight, 200);
+    EXPECT_EQ(form.OuterHeight(), 420);  // keeps its height
+    EXPECT_EQ(form.minimumSize().height() + Form::kFrameHeight, 230);
     EXPECT_EQ(QApplication::focusWidget(), Beat());
     form.SetOuterSize(400, 250);
     EXPECT_EQ(form.OuterHeight(), 250);

@@ -316,7 +316,7 @@ TEST_F(ConvertCommand, HelpAndManualPageAgree) {
     for (std::string line; std::getline(page, line); entry = line == ".TP")
         if (entry) entries += WithoutRoffEscapes(line) + "\n";
     EXPECT_EQ(LongOptions(explained), LongOptions(entries));
-    EXPECT_EQ(LongOptions(explained).size(), 22u);
+    EXPECT_EQ(LongOptions(explained).size(), 25u);
 }
 
 TEST_F(ConvertCommand, WritesWhatTheConverterWrites) {
